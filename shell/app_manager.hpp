@@ -1,0 +1,115 @@
+// The application manager: created once when the application is built and
+// shared by every ShellHandle.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/install_guard.hpp"
+#include "shell/managed_state.hpp"
+#include "shell/plugin_registry.hpp"
+#include "shell/shell_context.hpp"
+#include "shell/webview_handle.hpp"
+
+namespace zarvo {
+
+class ListenerRegistry;
+class WindowHandle;
+using WindowRef = std::shared_ptr<WindowHandle>;
+
+// The program's argument list and "APPIMAGE"/"APPDIR", read once when the
+// application is built.
+struct LaunchEnv {
+  std::vector<std::string> args;
+  std::optional<std::string> appimage;
+  std::optional<std::string> appdir;
+};
+
+// Label-keyed registry behind one lock.
+template <class Ref>
+class LabelRegistry {
+ public:
+  // False when the label is taken.
+  bool insert(const std::string& label, Ref ref) {
+    std::lock_guard lock(mutex_);
+    return entries_.emplace(label, std::move(ref)).second;
+  }
+  Ref find(std::string_view label) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(std::string(label));
+    return it == entries_.end() ? nullptr : it->second;
+  }
+  bool contains(std::string_view label) const { return find(label) != nullptr; }
+  void erase(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(std::string(label));
+  }
+  std::vector<Ref> all() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Ref> out;
+    for (auto& [_, r] : entries_) out.push_back(r);
+    return out;
+  }
+  // fn(entries) under the lock, for one pass over the registry.
+  template <class F>
+  decltype(auto) with_lock(F&& fn) const {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(fn)(entries_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Ref, std::less<>> entries_;
+};
+
+class AppManager {
+ public:
+  AppManager(ShellContext context, std::string bridge_key, std::string transport_script);
+  ~AppManager();
+  AppManager(const AppManager&) = delete;
+  AppManager& operator=(const AppManager&) = delete;
+
+  const ShellConfig& config() const { return context_.config; }
+  const PackageIdentity& package_identity() const { return context_.package_identity; }
+  const std::optional<AppIcon>& window_icon() const { return context_.window_icon; }
+  const AssetTable& assets() const { return *context_.assets; }
+  std::span<const std::string_view> page_scripts() const { return context_.page_scripts; }
+
+  // The table guards its own cache; callers take permission_lock() around a
+  // decision so that the calling window's lock nests inside it.
+  const PermissionTable& permission_table() const { return *context_.permission_table; }
+  std::mutex& permission_lock() { return permission_mutex_; }
+
+  const std::string& bridge_key() const { return bridge_key_; }
+  const std::string& transport_script() const { return transport_script_; }
+
+  PluginRegistry& plugins() { return plugins_; }
+  ManagedState& state() { return state_; }
+  LabelRegistry<WindowRef>& windows() { return windows_; }
+  LabelRegistry<WebviewRef>& webviews() { return webviews_; }
+  ListenerRegistry& listeners() { return *listeners_; }
+  InstallGuard& install_guard() { return install_guard_; }
+
+  std::atomic<bool> restart_on_exit{false};
+
+ private:
+  ShellContext context_;
+  std::string bridge_key_;
+  std::string transport_script_;
+  std::mutex permission_mutex_;
+  PluginRegistry plugins_;
+  ManagedState state_;
+  LabelRegistry<WindowRef> windows_;
+  LabelRegistry<WebviewRef> webviews_;
+  std::unique_ptr<ListenerRegistry> listeners_;
+  InstallGuard install_guard_;
+};
+
+}  // namespace zarvo

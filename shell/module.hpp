@@ -1,0 +1,85 @@
+// One entry of the plug-in registry: a built-in module or a plug-in.  The
+// bridge dispatches calls to entries by name and knows no entry itself.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/bridge_types.hpp"
+#include "permissions/permission_table.hpp"
+#include "shell/webview_handle.hpp"
+
+namespace zarvo {
+
+class ShellHandle;
+
+// What a command handler receives for one admitted call.
+struct ModuleCall {
+  WebviewRef view;
+  std::string command;
+  BridgeBody body;
+  HeaderList headers;
+  std::optional<std::vector<CommandGrant>> grants;  // none when the decision refused
+  ReplySlotPtr reply;
+};
+
+enum class RunEventKind { ready, exit_requested, exit, window_event, webview_event, main_events_cleared };
+
+struct RunEvent {
+  RunEventKind kind;
+  std::string label;  // window or web view label where it applies
+};
+
+enum class PageLoadPhase { started, finished };
+
+class Module {
+ public:
+  virtual ~Module() = default;
+
+  virtual std::string_view name() const = 0;
+
+  // Runs once, on the main thread, with the entry's value of plugin_settings
+  // (null when there is none).  A failure ends the start-up.
+  virtual std::expected<void, std::string> setup(ShellHandle& app, const nlohmann::json& settings) {
+    (void)app;
+    (void)settings;
+    return {};
+  }
+
+  // Main thread, registry lock held.  Return true when the command is one of
+  // this entry's; the call must then be answered through call.reply, now or
+  // later from any thread.
+  virtual bool handle(ShellHandle& app, ModuleCall& call) {
+    (void)app;
+    (void)call;
+    return false;
+  }
+
+  // Script added (wrapped in a function) to every page of every view.
+  virtual std::optional<std::string> page_init_script() const { return std::nullopt; }
+
+  virtual void on_run_event(ShellHandle& app, const RunEvent& event) {
+    (void)app;
+    (void)event;
+  }
+
+  // Return false to refuse the navigation.
+  virtual bool on_navigation(std::string_view view_label, std::string_view url) {
+    (void)view_label;
+    (void)url;
+    return true;
+  }
+
+  virtual void on_page_load(const WebviewRef& view, std::string_view url, PageLoadPhase phase) {
+    (void)view;
+    (void)url;
+    (void)phase;
+  }
+};
+
+}  // namespace zarvo
