@@ -1,0 +1,53 @@
+// Helpers shared by the updater tests: temporary directories, files, Base64,
+// and real minisign keys and signatures made with the minisign program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarvo_test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed with it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::vector<std::uint8_t> read_file(const fs::path& p);
+void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes);
+void write_file(const fs::path& p, const std::string& text);
+std::string base64(const std::string& bytes);
+std::string unbase64(const std::string& text);
+std::vector<std::uint8_t> bytes_of(const std::string& text);
+
+// Runs a program with arguments (no shell); returns its exit status.
+int run_program(const std::vector<std::string>& argv);
+
+// A key pair made by "minisign -G" in a directory of its own.
+class MinisignKey {
+ public:
+  MinisignKey();
+  // Base64 of the public-key file, as the updater settings hold it.
+  std::string pubkey_base64() const;
+  // Base64 of the signature file for the file at path; legacy = "-l".
+  std::string sign_file(const fs::path& file, bool legacy = false,
+                        const std::string& trusted_comment = "timestamp:0\tfile:package") const;
+  std::string sign(const std::vector<std::uint8_t>& data, bool legacy = false) const;
+  const fs::path& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace zarvo_test
