@@ -1,4 +1,5 @@
 #include "updater/updater_settings.hpp"
+#include "updater/json_type_errors.hpp"
 
 #include <array>
 #include <string_view>
@@ -6,18 +7,6 @@
 namespace zarvo {
 namespace {
 
-std::string_view json_type_word(const nlohmann::json& v) {
-  if (v.is_null()) return "null";
-  if (v.is_boolean()) return "boolean";
-  if (v.is_number()) return "number";
-  if (v.is_string()) return "string";
-  if (v.is_array()) return "sequence";
-  return "map";
-}
-
-UpdateError invalid_type(const nlohmann::json& v, std::string_view expected) {
-  return UpdateError{"invalid type: " + std::string(json_type_word(v)) + ", expected " + std::string(expected)};
-}
 
 // A bool option that may be written in camel case or with hyphens; both
 // present is a duplicate.
