@@ -1,0 +1,21 @@
+# GUI tests: Python scripts that use tests/harness/ferrowind_harness.py and
+# run the real shell.
+
+# ferrowind_gui_test(<name> <script> [USES_PORT] [TIMEOUT <s>])
+# USES_PORT: the test serves the test build's fixed origin port, so such tests
+# run one at a time; the others run in parallel (each has its own display).
+function(ferrowind_gui_test name script)
+  cmake_parse_arguments(ARG "USES_PORT" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "FERROWIND_HARNESS_CONFIG=${FERROWIND_HARNESS_CONFIG};PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1")
+  if(ARG_USES_PORT)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ferrowind_test_port)
+  endif()
+endfunction()
