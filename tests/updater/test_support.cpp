@@ -3,12 +3,16 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <tuple>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <glib.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -70,6 +74,7 @@ int run_program(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -104,6 +109,91 @@ std::string MinisignKey::sign(const std::vector<std::uint8_t>& data, bool legacy
   auto file = dir() / "data.bin";
   write_file(file, data);
   return sign_file(file, legacy);
+}
+
+TestTls::TestTls(const fs::path& dir) {
+  ca_cert = dir / "ca.crt";
+  server_cert = dir / "server.crt";
+  server_key = dir / "server.key";
+  other_ca_cert = dir / "other-ca.crt";
+  auto ca_key = (dir / "ca.key").string(), other_key = (dir / "other-ca.key").string();
+  auto csr = (dir / "server.csr").string();
+  auto ext = dir / "server.ext";
+  write_file(ext, std::string("subjectAltName=IP:127.0.0.1,DNS:localhost\n"));
+  auto ok = [](int rc) {
+    if (rc != 0) throw std::runtime_error("openssl failed");
+  };
+  for (auto [key, cert, cn] : {std::tuple{ca_key, ca_cert.string(), "/CN=Updater Test CA"},
+                               std::tuple{other_key, other_ca_cert.string(), "/CN=Other Test CA"}})
+    ok(run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", key, "-out", cert, "-subj", cn, "-days", "2"}));
+  ok(run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                  server_key.string(), "-out", csr, "-subj", "/CN=localhost"}));
+  ok(run_program({"openssl", "x509", "-req", "-in", csr, "-CA", ca_cert.string(), "-CAkey", ca_key, "-CAcreateserial",
+                  "-out", server_cert.string(), "-days", "2", "-extfile", ext.string()}));
+}
+
+LoopbackServer::LoopbackServer(const fs::path& dir, const TestTls* tls) : tls_(tls != nullptr) {
+  routes_ = dir / "routes.json";
+  log_ = dir / "requests.log";
+  set_routes(nlohmann::json::object());
+  write_file(log_, std::string());
+  std::vector<std::string> argv{UPDATER_TEST_PYTHON, UPDATER_TEST_SERVER, "--routes", routes_.string(),
+                                "--log", log_.string(), "--lifetime", "600"};
+  if (tls) {
+    argv.insert(argv.end(), {"--cert", tls->server_cert.string(), "--key", tls->server_key.string()});
+  }
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start the test server");
+  }
+  pid_ = pid;
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  if (!line.starts_with("PORT ")) throw std::runtime_error("test server did not start: " + line);
+  port_ = std::stoi(line.substr(5));
+}
+
+LoopbackServer::~LoopbackServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void LoopbackServer::set_routes(const nlohmann::json& routes) {
+  auto tmp = routes_;
+  tmp += ".new";
+  write_file(tmp, routes.dump());
+  fs::rename(tmp, routes_);
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<nlohmann::json> LoopbackServer::requests() const {
+  auto bytes = read_file(log_);
+  std::vector<nlohmann::json> out;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+  return out;
 }
 
 }  // namespace zarvo_test

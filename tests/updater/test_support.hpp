@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace zarvo_test {
 
 namespace fs = std::filesystem;
@@ -48,6 +50,36 @@ class MinisignKey {
 
  private:
   TempDir dir_;
+};
+
+// A test CA and a server certificate for 127.0.0.1 and localhost, made with
+// the openssl program.
+struct TestTls {
+  explicit TestTls(const fs::path& dir);
+  fs::path ca_cert, server_cert, server_key, other_ca_cert;
+};
+
+// The loopback server of update_server.py: routes from a JSON object
+// (path -> {"status", "body" | "body_file", "headers", "slow"}), requests
+// logged.  Killed (by its own pid) when the object goes.
+class LoopbackServer {
+ public:
+  LoopbackServer(const fs::path& dir, const TestTls* tls);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  void set_routes(const nlohmann::json& routes);
+  std::string url(const std::string& path) const;
+  int port() const { return port_; }
+  // Every request so far: {"path", "version", "headers"} (header names lower case).
+  std::vector<nlohmann::json> requests() const;
+
+ private:
+  fs::path routes_, log_;
+  bool tls_ = false;
+  int port_ = 0;
+  int pid_ = -1;
 };
 
 }  // namespace zarvo_test

@@ -1,0 +1,47 @@
+// The update requests: one GET over HTTP/1.1 with libcurl, certificates and
+// host names always verified against SSL_CERT_FILE / SSL_CERT_DIR, the proxy
+// chosen by choose_proxy for every hop, at most 10 redirects, http and https
+// only (also after a redirect), no timeout.  A new client for every request.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bridge/bridge_types.hpp"
+#include "updater/growing_buffer.hpp"
+#include "updater/proxy_choice.hpp"
+#include "updater/update_error.hpp"
+
+namespace zarvo {
+
+inline constexpr std::string_view updater_user_agent = "zarvo-plugin-updater/2.10.1";
+inline constexpr int updater_max_redirects = 10;
+inline constexpr std::size_t updater_max_package_bytes = ZARVO_UPDATER_MAX_PACKAGE_BYTES;
+
+struct HttpRequest {
+  std::string url;
+  HeaderList headers;
+  std::size_t max_body = updater_max_package_bytes;
+  // When set to true, a transfer under way stops with an error.
+  std::shared_ptr<const std::atomic<bool>> abort;
+  EnvLookup env = process_env;
+};
+
+struct HttpResponse {
+  long status = 0;
+  // Only a success status (200 to 299) keeps its body.
+  GrowingBuffer body;
+};
+
+UpdateResult<HttpResponse> http_get(const HttpRequest& request);
+
+// The standard reason phrase, or "<unknown status code>".
+std::string_view reason_phrase(long status);
+
+// Adds ("Accept", value) unless the list has an Accept header already.
+HeaderList with_accept(HeaderList headers, std::string_view value);
+
+}  // namespace zarvo
