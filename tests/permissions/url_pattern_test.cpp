@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "permissions/page_url.hpp"
+#include "permissions/url_pattern.hpp"
+
+namespace {
+
+struct MatchCase {
+  std::string_view pattern;
+  std::string_view url;
+  bool matches;
+};
+
+const std::vector<MatchCase> match_cases{
+    // A host and no port: the default port only.
+    {"https://app.example", "https://app.example/", true},
+    {"https://app.example", "https://app.example:443/x", true},
+    {"https://app.example", "https://app.example:8443/", false},
+    {"https://app.example:443", "https://app.example/", true},
+    {"https://app.example:8443", "https://app.example:8443/a", true},
+    {"https://app.example:8443", "https://app.example/", false},
+    {"http://app.example", "http://app.example:80/", true},
+    {"http://app.example:80", "http://app.example/", true},
+    {"wss://app.example", "wss://app.example:443/", true},
+    // Path "/" or none: any path; "/*": paths under "/".
+    {"https://app.example/", "https://app.example/any/where", true},
+    {"https://app.example/*", "https://app.example", true},
+    {"https://app.example/*", "https://app.example/a/b", true},
+    {"https://app.example/docs", "https://app.example/docs", true},
+    {"https://app.example/docs", "https://app.example/docs/", false},
+    {"https://app.example/docs/*", "https://app.example/docs/x", true},
+    {"https://app.example/docs/*", "https://app.example/docsx", false},
+    {"https://app.example/docs/*", "https://app.example/a/../docs/x", true},  // dot segments resolved first
+    // Search and hash: absent or "*" match anything, else exactly.
+    {"https://app.example/p?x=1", "https://app.example/p?x=1", true},
+    {"https://app.example/p?x=1", "https://app.example/p?x=2", false},
+    {"https://app.example/p?x=1", "https://app.example/p?x=1#h", true},
+    {"https://app.example/p#top", "https://app.example/p#top", true},
+    {"https://app.example/p#top", "https://app.example/p#bottom", false},
+    {"https://app.example/p?*#*", "https://app.example/p?q#h", true},
+    // Scheme and host compare case-insensitively after parsing, nothing else.
+    {"HTTPS://App.Example", "https://APP.example/", true},
+    {"https://app.example/Docs", "https://app.example/docs", false},
+    // Look-alikes.
+    {"https://app.example", "https://app.example.evil/", false},
+    {"https://app.example", "https://app.example@evil/", false},
+    {"https://app.example", "https://evil/?https://app.example", false},
+    {"https://app.example", "https://sub.app.example/", false},
+    {"https://app.example", "http://app.example/", false},
+    {"https://app.example", "https:app.example", false},
+    {"https://app.example", "https://app.example./", false},
+    {"https://app.example", "", false},
+    {"https://app.example", "::::", false},
+    // Credentials are not part of the pattern and so match anything.
+    {"https://app.example", "https://user:pw@app.example/", true},
+};
+
+TEST(UrlPattern, ComparesParsedComponents) {
+  for (const auto& c : match_cases) {
+    const auto pattern = zarvo::UrlPattern::parse(c.pattern);
+    ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error();
+    EXPECT_EQ(pattern->matches(c.url), c.matches) << c.pattern << " on " << c.url;
+  }
+}
+
+TEST(UrlPattern, SyntaxOutsideTheSubsetIsRefused) {
+  const std::vector<std::string_view> unsupported{
+      "https://a*b.example",
+      "https://*.example",
+      "https://*",
+      "http*://app.example",
+      "*://app.example",
+      "https://app.example:*",
+      "https://app.example:99999",
+      "https://app.example:-1",
+      "https://user@app.example",
+      "https://:pw@app.example",
+      "https://[::1]",
+      "https://app.example/:id",
+      "https://app.example/(.*)",
+      "https://app.example/{a}?",
+      "https://app.example/a*b",
+      "https://app.example/*?x",
+      "https://app.example/a+",
+      "https://app.example/%41",
+      "https://app.example/../x",
+      "https://app.example/a/./b",
+      "https://app.example/?a*b",
+      "https://app.example/#(x)",
+      "https://app.exa\\mple",
+      "https://app.example/ä",
+      "mailto:*",
+      "app.example",
+      "",
+  };
+  for (std::string_view text : unsupported) {
+    const auto pattern = zarvo::UrlPattern::parse(text);
+    ASSERT_FALSE(pattern) << text;
+    EXPECT_TRUE(pattern.error().starts_with("unsupported URL pattern `" + std::string(text) + "`: "))
+        << pattern.error();
+  }
+}
+
+TEST(PageUrl, NormalisesWhatPatternsCompare) {
+  const auto page = zarvo::PageUrl::parse("HTTPS://App.EXAMPLE:443?x#y");
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->scheme, "https");
+  EXPECT_EQ(page->host, "app.example");
+  EXPECT_EQ(page->port, "");
+  EXPECT_EQ(page->path, "/");
+  EXPECT_EQ(page->query, "x");
+  EXPECT_EQ(page->fragment, "y");
+
+  const auto other = zarvo::PageUrl::parse("zarvo://localhost:8080/a%20b");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->port, "8080");
+  EXPECT_EQ(other->path, "/a%20b");  // kept encoded
+  EXPECT_FALSE(zarvo::PageUrl::parse("no scheme here"));
+  EXPECT_EQ(zarvo::default_port_of("https"), 443);
+  EXPECT_EQ(zarvo::default_port_of("ftp"), 21);
+  EXPECT_FALSE(zarvo::default_port_of("zarvo"));
+}
+
+}  // namespace
