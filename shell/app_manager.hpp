@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ struct LaunchEnv {
   std::optional<std::string> appimage;
   std::optional<std::string> appdir;
 };
+
+// The managed record of resolved scopes; empty until commands need one.
+struct ScopeRecord {};
 
 // Label-keyed registry behind one lock.
 template <class Ref>
@@ -99,6 +103,12 @@ class AppManager {
 
   std::atomic<bool> restart_on_exit{false};
 
+  // Clean-ups for the end of a run (the page resource tables register theirs:
+  // the application's first, then each window's, then each web view's).  They
+  // run once, in registration order, from whichever thread ends the run.
+  void add_exit_cleanup(std::function<void()> cleanup);
+  void run_exit_cleanups();
+
  private:
   ShellContext context_;
   std::string bridge_key_;
@@ -110,6 +120,9 @@ class AppManager {
   LabelRegistry<WebviewRef> webviews_;
   std::unique_ptr<ListenerRegistry> listeners_;
   InstallGuard install_guard_;
+  std::mutex cleanup_mutex_;
+  std::vector<std::function<void()>> exit_cleanups_;
+  bool cleanups_ran_ = false;
 };
 
 }  // namespace zarvo

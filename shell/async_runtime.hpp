@@ -3,13 +3,21 @@
 // handed over and their handles dropped.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace zarvo {
 
 class AsyncRuntime {
  public:
+  // Made on first use and never destroyed (the process ends with _exit).  A
+  // run time that cannot be made is fatal: a report and status 101.
   static AsyncRuntime& global();
+
+  // A run time of its own, joined when destroyed (tests, tools).
+  static std::unique_ptr<AsyncRuntime> make(std::size_t workers);
 
   // Queue a task for a worker.  Exceptions a task throws are swallowed.
   void spawn(std::function<void()> task);
@@ -18,10 +26,22 @@ class AsyncRuntime {
   // the network does not hold a worker that page calls need.
   void spawn_blocking(std::function<void()> task);
 
-  virtual ~AsyncRuntime() = default;
+  std::size_t worker_count() const;
+
+  virtual ~AsyncRuntime();
+  AsyncRuntime(const AsyncRuntime&) = delete;
+  AsyncRuntime& operator=(const AsyncRuntime&) = delete;
 
  protected:
-  AsyncRuntime() = default;
+  explicit AsyncRuntime(std::size_t workers);
+
+ private:
+  struct Pools;
+  std::unique_ptr<Pools> pools_;
 };
+
+// The worker count: ZARVO_WORKER_THREADS when it is a positive integer,
+// otherwise the processor count (at least 1).
+std::size_t worker_count_from(const char* env_value, unsigned processors);
 
 }  // namespace zarvo

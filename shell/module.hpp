@@ -2,6 +2,7 @@
 // bridge dispatches calls to entries by name and knows no entry itself.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,11 +29,13 @@ struct ModuleCall {
   ReplySlotPtr reply;
 };
 
-enum class RunEventKind { ready, exit_requested, exit, window_event, webview_event, main_events_cleared };
+enum class RunEventKind { ready, exit_requested, exit, window_event, webview_event, main_events_cleared, device_event };
 
 struct RunEvent {
   RunEventKind kind;
-  std::string label;  // window or web view label where it applies
+  std::string label;   // window or web view label where it applies
+  std::string detail;  // window events: the event name; device events: "key-pressed"/"key-released"
+  std::uint32_t code = 0;  // exit_requested: the exit code; device events: the key code
 };
 
 enum class PageLoadPhase { started, finished };

@@ -17,6 +17,7 @@ namespace zarvo {
 
 class AppManager;
 class EventLoopProxy;
+struct RunEvent;
 
 struct MainThreadRecord {
   std::thread::id id;
@@ -76,6 +77,10 @@ class ShellHandle {
 
   // Ask the loop to end; the process status is 0 either way.
   void request_exit(int code) const;
+
+  // A run event for every registry entry: at once on the main thread,
+  // queued from any other.
+  void deliver_run_event(const RunEvent& event) const;
 
   // Hand a task to the asynchronous run time (handle dropped).
   void spawn(std::function<void()> task) const;

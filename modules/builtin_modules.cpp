@@ -1,0 +1,23 @@
+#include "modules/builtin_modules.hpp"
+
+#include "modules/event_module.hpp"
+#include "shell/named_module.hpp"
+
+namespace zarvo {
+
+std::vector<std::shared_ptr<Module>> make_builtin_modules() {
+  // Registration order is the order of set-up, run events, navigation checks
+  // and page-initialisation scripts.
+  return {
+      make_named_module("path"),
+      make_event_module(),
+      make_named_module("window"),
+      make_named_module("webview"),
+      make_named_module("app"),
+      make_named_module("resources"),
+      make_named_module("image"),
+      make_named_module("menu"),
+  };
+}
+
+}  // namespace zarvo

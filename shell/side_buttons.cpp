@@ -1,0 +1,76 @@
+#include "shell/side_buttons.hpp"
+
+#include "shell/callback_guard.hpp"
+#include "shell/embedded_shell_scripts.hpp"
+
+namespace zarvo {
+
+namespace {
+
+// The page's encoding of held buttons: primary 1, secondary 2, middle 4,
+// back 8, forward 16.
+int page_buttons(const SideButtonEvent& e) {
+  int buttons = 0;
+  if (e.modifier_state & GDK_BUTTON1_MASK) buttons |= 1;
+  if (e.modifier_state & GDK_BUTTON3_MASK) buttons |= 2;
+  if (e.modifier_state & GDK_BUTTON2_MASK) buttons |= 4;
+  // GDK has no mask for the side buttons: the pressed one is held now.
+  if (e.press) buttons |= e.gdk_button == 8 ? 8 : 16;
+  return buttons;
+}
+
+struct SideButtonState {
+  std::weak_ptr<WebviewHandle> handle;
+  int last_click_count = 1;
+};
+
+gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button != 8 && event->button != 9) return FALSE;
+  return guarded("side button", [&]() -> gboolean {
+    auto* state = static_cast<SideButtonState*>(data);
+    SideButtonEvent e;
+    e.press = event->type != GDK_BUTTON_RELEASE;
+    e.gdk_button = event->button;
+    e.x = event->x;
+    e.y = event->y;
+    e.x_root = event->x_root;
+    e.y_root = event->y_root;
+    e.modifier_state = event->state;
+    if (event->type == GDK_2BUTTON_PRESS) state->last_click_count = 2;
+    else if (event->type == GDK_3BUTTON_PRESS) state->last_click_count = 3;
+    else if (event->type == GDK_BUTTON_PRESS) state->last_click_count = 1;
+    e.click_count = state->last_click_count;
+    if (auto handle = state->handle.lock()) handle->eval(side_button_script(e));
+    return TRUE;
+  }, FALSE);
+}
+
+}  // namespace
+
+std::string side_button_script(const SideButtonEvent& e) {
+  nlohmann::json args = {
+      {"type", e.press ? "mousedown" : "mouseup"},
+      {"button", e.gdk_button == 8 ? 3 : 4},
+      {"buttons", page_buttons(e)},
+      {"detail", e.click_count},
+      {"x", e.x},
+      {"y", e.y},
+      {"screenX", e.x_root},
+      {"screenY", e.y_root},
+      {"ctrlKey", (e.modifier_state & GDK_CONTROL_MASK) != 0},
+      {"metaKey", (e.modifier_state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0},
+      {"shiftKey", (e.modifier_state & GDK_SHIFT_MASK) != 0},
+      {"altKey", (e.modifier_state & GDK_MOD1_MASK) != 0},
+  };
+  return std::string(side_button_js) + "(" + args.dump() + ");";
+}
+
+void connect_side_buttons(WebKitWebView* view, std::weak_ptr<WebviewHandle> handle) {
+  auto* state = new SideButtonState{std::move(handle)};
+  g_object_set_data_full(G_OBJECT(view), "zarvo-side-buttons", state,
+                         [](gpointer p) { delete static_cast<SideButtonState*>(p); });
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), state);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), state);
+}
+
+}  // namespace zarvo
