@@ -4,15 +4,26 @@
 #pragma once
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include <jsc/jsc.h>
 
-#include "shell/glib_ptr.hpp"
-
 namespace zarvo::testing {
+
+struct JsUnref {
+  void operator()(gpointer p) const {
+    if (p) g_object_unref(p);
+  }
+};
+struct JsFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+template <class T>
+using JsPtr = std::unique_ptr<T, JsUnref>;
+using JsText = std::unique_ptr<char, JsFree>;
 
 class JsPage {
  public:
@@ -30,15 +41,15 @@ class JsPage {
 
   // The result as JSON text, or nullopt when the script threw.
   std::optional<std::string> eval(const std::string& code) {
-    GObjectPtr<JSCValue> value(jsc_context_evaluate(context_.get(), code.data(), static_cast<gssize>(code.size())));
+    JsPtr<JSCValue> value(jsc_context_evaluate(context_.get(), code.data(), static_cast<gssize>(code.size())));
     if (JSCException* e = jsc_context_get_exception(context_.get())) {
-      GCharPtr report(jsc_exception_report(e));
+      JsText report(jsc_exception_report(e));
       last_exception_ = report ? report.get() : "";
       jsc_context_clear_exception(context_.get());
       return std::nullopt;
     }
     if (!value || jsc_value_is_undefined(value.get())) return std::string("undefined");
-    GCharPtr json(jsc_value_to_json(value.get(), 0));
+    JsText json(jsc_value_to_json(value.get(), 0));
     return json ? std::string(json.get()) : std::string("undefined");
   }
 
@@ -57,7 +68,7 @@ class JsPage {
   }
 
  private:
-  GObjectPtr<JSCContext> context_;
+  JsPtr<JSCContext> context_;
   std::string last_exception_;
 };
 
