@@ -1,0 +1,242 @@
+#include "bridge/scheme_request.hpp"
+
+#include <optional>
+
+#include "bridge/header_text.hpp"
+#include "bridge/json_message.hpp"
+
+namespace zarvo {
+
+namespace {
+
+using json = nlohmann::json;
+
+bool is_tchar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::size_t token_end(std::string_view s, std::size_t at) {
+  while (at < s.size() && is_tchar(s[at])) ++at;
+  return at;
+}
+
+std::size_t skip_space(std::string_view s, std::size_t at) {
+  while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+  return at;
+}
+
+// "type/subtype" with optional parameters; gives the bare media type in
+// lower case.  Parameters (a character set, say) are read and set aside.
+std::optional<std::string> media_type_essence(std::string_view text) {
+  std::size_t type_end = token_end(text, 0);
+  if (type_end == 0 || type_end >= text.size() || text[type_end] != '/') return std::nullopt;
+  std::size_t sub_end = token_end(text, type_end + 1);
+  if (sub_end == type_end + 1) return std::nullopt;
+  std::string essence(text.substr(0, sub_end));
+  for (char& c : essence)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::size_t at = sub_end;
+  while (true) {
+    at = skip_space(text, at);
+    if (at == text.size()) return essence;
+    if (text[at] != ';') return std::nullopt;
+    at = skip_space(text, at + 1);
+    if (at == text.size()) return essence;
+    std::size_t name_end = token_end(text, at);
+    if (name_end == at || name_end >= text.size() || text[name_end] != '=') return std::nullopt;
+    at = name_end + 1;
+    if (at < text.size() && text[at] == '"') {
+      ++at;
+      while (at < text.size() && text[at] != '"') at += (text[at] == '\\') ? 2 : 1;
+      if (at >= text.size()) return std::nullopt;
+      ++at;
+    } else {
+      std::size_t value_end = token_end(text, at);
+      if (value_end == at) return std::nullopt;
+      at = value_end;
+    }
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" escapes decoded; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hex_value(text[i + 1]);
+      int lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// The path of "scheme://authority/path?query#fragment", without the query.
+std::string_view uri_path(std::string_view uri) {
+  std::size_t start = 0;
+  if (auto scheme_end = uri.find("://"); scheme_end != std::string_view::npos) {
+    start = uri.find('/', scheme_end + 3);
+    if (start == std::string_view::npos) return {};
+  }
+  std::size_t end = uri.find_first_of("?#", start);
+  return uri.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// A URL needs a scheme (a letter, then letters, digits, "+", "-", ".") and ":".
+bool looks_like_url(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  if (!((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    char c = text[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+              c == '.';
+    if (!ok) return false;
+  }
+  for (unsigned char c : text)
+    if (c <= 0x20 || c >= 0x7F) return false;
+  // "scheme://" needs a host.
+  if (text.substr(colon, 3) == "://" && (text.size() == colon + 3 || text[colon + 3] == '/')) return false;
+  return true;
+}
+
+void add_access_control(HeaderList& headers) {
+  headers.emplace_back("Access-Control-Allow-Origin", "*");
+  headers.emplace_back("Access-Control-Expose-Headers", "Zarvo-Response");
+}
+
+SchemeAnswer plain_text(unsigned status, std::string_view text) {
+  SchemeAnswer answer;
+  answer.status = status;
+  answer.headers.emplace_back("Content-Type", "text/plain");
+  add_access_control(answer.headers);
+  answer.body.assign(text.begin(), text.end());
+  return answer;
+}
+
+struct HeaderTexts {
+  const char* missing;
+  const char* not_text;
+  const char* not_number;  // for the numeric ones
+};
+
+constexpr HeaderTexts invoke_key_texts{"missing Zarvo-Invoke-Key header", "Zarvo invoke key header value must be a string",
+                                       nullptr};
+constexpr HeaderTexts origin_texts{"missing Origin header", "Origin header value must be a string",
+                                   "Origin header is not a valid URL"};
+constexpr HeaderTexts callback_texts{"missing Zarvo-Callback header", "Zarvo callback header value must be a string",
+                                     "Zarvo callback header value must be a numeric string"};
+constexpr HeaderTexts error_texts{"missing Zarvo-Error header", "Zarvo error header value must be a string",
+                                  "Zarvo error header value must be a numeric string"};
+
+// The header as text, or the failure text.
+std::variant<std::string_view, const char*> header_text(const HeaderList& headers, std::string_view name,
+                                                        const HeaderTexts& texts) {
+  auto value = find_header(headers, name);
+  if (!value) return texts.missing;
+  if (!is_visible_header_text(*value)) return texts.not_text;
+  return *value;
+}
+
+std::variant<std::uint32_t, const char*> header_id(const HeaderList& headers, std::string_view name,
+                                                   const HeaderTexts& texts) {
+  auto text = header_text(headers, name, texts);
+  if (auto* failure = std::get_if<const char*>(&text)) return *failure;
+  auto id = parse_decimal_u32(std::get<std::string_view>(text));
+  if (!id) return texts.not_number;
+  return *id;
+}
+
+}  // namespace
+
+std::variant<SchemeAnswer, BridgeCall> read_scheme_request(const SchemeRequest& request, bool view_found) {
+  if (request.method == "OPTIONS") {
+    SchemeAnswer answer;
+    answer.headers.emplace_back("Access-Control-Allow-Headers", "*");
+    add_access_control(answer.headers);
+    return answer;
+  }
+  if (request.method != "POST") return plain_text(405, "only POST and OPTIONS are allowed");
+
+  if (!view_found) return scheme_failure_answer("failed to acquire webview reference");
+
+  BridgeCall call;
+  std::string_view path = uri_path(request.uri);
+  if (!path.empty()) path.remove_prefix(1);
+  call.key = valid_utf8(percent_decode(path));
+
+  std::string media_type = "application/octet-stream";
+  if (auto type = find_header(request.headers, "Content-Type"); type && is_visible_header_text(*type)) {
+    auto essence = media_type_essence(*type);
+    if (!essence) return scheme_failure_answer("unknown content type");
+    media_type = *essence;
+  }
+
+  auto key = header_text(request.headers, "Zarvo-Invoke-Key", invoke_key_texts);
+  if (auto* failure = std::get_if<const char*>(&key)) return scheme_failure_answer(*failure);
+  call.presented_key = std::string(std::get<std::string_view>(key));
+
+  auto origin = header_text(request.headers, "Origin", origin_texts);
+  if (auto* failure = std::get_if<const char*>(&origin)) return scheme_failure_answer(*failure);
+  if (!looks_like_url(std::get<std::string_view>(origin))) return scheme_failure_answer(origin_texts.not_number);
+  call.page_url = std::string(std::get<std::string_view>(origin));
+
+  auto callback = header_id(request.headers, "Zarvo-Callback", callback_texts);
+  if (auto* failure = std::get_if<const char*>(&callback)) return scheme_failure_answer(*failure);
+  call.callback_id = std::get<std::uint32_t>(callback);
+
+  auto error = header_id(request.headers, "Zarvo-Error", error_texts);
+  if (auto* failure = std::get_if<const char*>(&error)) return scheme_failure_answer(*failure);
+  call.error_id = std::get<std::uint32_t>(error);
+
+  if (media_type == "application/octet-stream") {
+    call.body = request.body;
+  } else if (media_type == "application/json") {
+    if (request.body.empty()) {
+      call.body = json::object();
+    } else {
+      try {
+        call.body = json::parse(request.body.begin(), request.body.end());
+      } catch (const json::exception& e) {
+        return scheme_failure_answer(json_reader_message(e));
+      }
+    }
+  } else {
+    return scheme_failure_answer("content type " + media_type + " is not implemented");
+  }
+
+  call.headers = request.headers;
+  return call;
+}
+
+SchemeAnswer scheme_reply_answer(const BridgeReply& reply) {
+  SchemeAnswer answer;
+  bool ok = reply.kind != BridgeReply::Kind::error;
+  answer.headers.emplace_back("Zarvo-Response", ok ? "ok" : "error");
+  answer.headers.emplace_back("Content-Type",
+                              reply.kind == BridgeReply::Kind::ok_bytes ? "application/octet-stream" : "application/json");
+  add_access_control(answer.headers);
+  if (reply.kind == BridgeReply::Kind::ok_bytes)
+    answer.body = reply.bytes;
+  else
+    answer.body.assign(reply.json.begin(), reply.json.end());
+  return answer;
+}
+
+SchemeAnswer scheme_failure_answer(std::string_view reason) { return plain_text(500, reason); }
+
+}  // namespace zarvo
