@@ -18,10 +18,12 @@ namespace zarvo {
 struct ExecutionContext {
   enum class Kind { local, remote };
   Kind kind = Kind::local;
-  // Remote only: the pattern as written and its compiled form, shared by
-  // every copy of the grant.
-  std::string pattern_text;
+  // Remote only: the compiled pattern, which keeps its text as written;
+  // shared by every copy of the grant.
   std::shared_ptr<const UrlPattern> pattern;
+
+  // "" for a local context.
+  const std::string& pattern_text() const;
 
   static ExecutionContext local() { return {}; }
   // Error: the pattern parse's message.

@@ -1,8 +1,6 @@
 #include "permissions/page_url.hpp"
 
-#include <algorithm>
 #include <array>
-#include <memory>
 #include <utility>
 
 #include <glib.h>
@@ -10,20 +8,21 @@
 namespace zarvo {
 namespace {
 
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
 struct ErrorFree {
   void operator()(GError* error) const { g_error_free(error); }
 };
 
-std::string lower_ascii(const char* text) { return ascii_lower(text ? text : ""); }
+std::string_view view_of(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
 }  // namespace
 
+void PageUrl::UriUnref::operator()(GUri* uri) const { g_uri_unref(uri); }
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return out;
 }
 
@@ -39,22 +38,22 @@ std::optional<int> default_port_of(std::string_view scheme) {
 std::expected<PageUrl, std::string> PageUrl::parse(std::string_view url) {
   const std::string text(url);
   GError* raw_error = nullptr;
-  std::unique_ptr<GUri, UriUnref> uri(
-      g_uri_parse(text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE),
-                  &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
-  if (!uri) return std::unexpected(std::string(error ? error->message : "invalid URL"));
-
   PageUrl page;
-  page.scheme = lower_ascii(g_uri_get_scheme(uri.get()));
-  page.host = lower_ascii(g_uri_get_host(uri.get()));
-  const auto default_port = default_port_of(page.scheme);
-  const int port = g_uri_get_port(uri.get());
-  if (port >= 0 && port != default_port) page.port = std::to_string(port);
-  page.path = g_uri_get_path(uri.get());
-  if (page.path.empty() && default_port) page.path = "/";
-  if (const char* query = g_uri_get_query(uri.get())) page.query = query;
-  if (const char* fragment = g_uri_get_fragment(uri.get())) page.fragment = fragment;
+  page.uri_.reset(g_uri_parse(
+      text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &raw_error));
+  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  if (!page.uri_) return std::unexpected(std::string(error ? error->message : "invalid URL"));
+
+  GUri* uri = page.uri_.get();
+  page.scheme_ = view_of(g_uri_get_scheme(uri));  // the parser gives it in lower case
+  page.host_ = ascii_lower(view_of(g_uri_get_host(uri)));
+  const auto default_port = default_port_of(page.scheme_);
+  const int port = g_uri_get_port(uri);
+  page.port_ = port >= 0 && port != default_port ? port : -1;
+  page.path_ = view_of(g_uri_get_path(uri));
+  if (page.path_.empty() && default_port) page.path_ = "/";
+  page.query_ = view_of(g_uri_get_query(uri));
+  page.fragment_ = view_of(g_uri_get_fragment(uri));
   return page;
 }
 

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+typedef struct _GUri GUri;
 
 namespace zarvo {
 
@@ -14,16 +17,28 @@ std::string ascii_lower(std::string_view text);
 // The port a scheme uses when a URL names none (http, https, ws, wss, ftp).
 std::optional<int> default_port_of(std::string_view scheme);
 
-struct PageUrl {
-  std::string scheme;    // lower case
-  std::string host;      // ASCII lower case ("" when the URL has none)
-  std::string port;      // "" for none or the scheme's default port
-  std::string path;      // still percent-encoded; "/" for an empty path of a scheme with a default port
-  std::string query;     // "" when absent
-  std::string fragment;  // "" when absent
-
+// The views point into the parsed URL, which the value owns; moving keeps
+// them valid.
+class PageUrl {
+ public:
   // Error: the URL parser's message.
   static std::expected<PageUrl, std::string> parse(std::string_view url);
+
+  std::string_view scheme() const { return scheme_; }      // lower case
+  const std::string& host() const { return host_; }        // ASCII lower case, "" when none
+  int port() const { return port_; }                       // -1 for none or the scheme's default
+  std::string_view path() const { return path_; }          // still percent-encoded; "/" for an empty path of a scheme with a default port
+  std::string_view query() const { return query_; }        // "" when absent
+  std::string_view fragment() const { return fragment_; }  // "" when absent
+
+ private:
+  struct UriUnref {
+    void operator()(GUri* uri) const;
+  };
+  std::unique_ptr<GUri, UriUnref> uri_;
+  std::string_view scheme_, path_, query_, fragment_;
+  std::string host_;
+  int port_ = -1;
 };
 
 }  // namespace zarvo

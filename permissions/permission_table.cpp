@@ -64,6 +64,7 @@ std::optional<std::vector<CommandGrant>> PermissionTable::decide_call(std::strin
   const auto allowed = allowed_commands_.find(key);
   if (allowed == allowed_commands_.end()) return std::nullopt;
   std::vector<CommandGrant> kept;
+  kept.reserve(allowed->second.size());
   for (const CommandGrant& grant : allowed->second) {
     if (!context.matches(grant.context)) continue;
     if (any_matches(grant.webview_patterns, webview_label) || any_matches(grant.window_patterns, window_label)) {

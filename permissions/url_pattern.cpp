@@ -72,7 +72,7 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view text) 
     if (!port.empty() && (!digits_only || ec != std::errc{} || end != port.data() + port.size() || number > 65535)) {
       return std::unexpected(unsupported(text, "the port must be a number up to 65535"));
     }
-    if (!port.empty() && number != default_port_of(pattern.protocol_)) pattern.port_ = std::to_string(number);
+    if (!port.empty() && number != default_port_of(pattern.protocol_)) pattern.port_ = number;
   }
 
   // A literal, optionally ending in one "*", with nothing else of the pattern
@@ -124,8 +124,8 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view text) 
 }
 
 bool UrlPattern::matches(const PageUrl& url) const {
-  return url.scheme == protocol_ && url.host == hostname_ && url.port == port_ && pathname_.matches(url.path) &&
-         search_.matches(url.query) && hash_.matches(url.fragment);
+  return url.scheme() == protocol_ && url.host() == hostname_ && url.port() == port_ && pathname_.matches(url.path()) &&
+         search_.matches(url.query()) && hash_.matches(url.fragment());
 }
 
 bool UrlPattern::matches(std::string_view url) const {

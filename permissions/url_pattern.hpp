@@ -39,7 +39,7 @@ class UrlPattern {
   std::string text_;
   std::string protocol_;
   std::string hostname_;
-  std::string port_;  // "" admits only no port or the default port
+  int port_ = -1;  // -1 admits only no port or the default port
   Part pathname_;
   Part search_;
   Part hash_;

@@ -155,7 +155,7 @@ std::vector<std::string> keys_of(const zarvo::CommandGrants& grants) {
 std::string describe(const zarvo::CommandGrant& grant) {
   std::string out = grant.context.kind == zarvo::ExecutionContext::Kind::local
                         ? std::string("local")
-                        : "remote " + grant.context.pattern_text;
+                        : "remote " + grant.context.pattern_text();
   for (const auto& pattern : grant.window_patterns) out += " window=" + pattern.text();
   for (const auto& pattern : grant.webview_patterns) out += " webview=" + pattern.text();
   if (grant.scope_id) out += " scope=" + std::to_string(*grant.scope_id);
@@ -406,8 +406,8 @@ TEST(BuiltinPermissionTable, TrailingSlashOfTheWindowUrlIsNotPartOfThePatterns) 
   ASSERT_TRUE(built) << built.error();
   const auto& grants = (*built)->allowed_commands().begin()->second;
   ASSERT_EQ(grants.size(), 3u);
-  EXPECT_EQ(grants[1].context.pattern_text, "https://ferrowind.example");
-  EXPECT_EQ(grants[2].context.pattern_text, "https://ferrowind.example/*");
+  EXPECT_EQ(grants[1].context.pattern_text(), "https://ferrowind.example");
+  EXPECT_EQ(grants[2].context.pattern_text(), "https://ferrowind.example/*");
 }
 
 }  // namespace

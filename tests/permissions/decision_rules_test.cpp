@@ -77,7 +77,7 @@ std::vector<std::string> contexts(const std::optional<std::vector<zarvo::Command
   std::vector<std::string> out;
   if (!grants) return out;
   for (const auto& g : *grants) {
-    out.push_back(g.context.kind == zarvo::ExecutionContext::Kind::local ? "local" : g.context.pattern_text);
+    out.push_back(g.context.kind == zarvo::ExecutionContext::Kind::local ? "local" : g.context.pattern_text());
   }
   return out;
 }

@@ -107,17 +107,17 @@ TEST(UrlPattern, SyntaxOutsideTheSubsetIsRefused) {
 TEST(PageUrl, NormalisesWhatPatternsCompare) {
   const auto page = zarvo::PageUrl::parse("HTTPS://App.EXAMPLE:443?x#y");
   ASSERT_TRUE(page) << page.error();
-  EXPECT_EQ(page->scheme, "https");
-  EXPECT_EQ(page->host, "app.example");
-  EXPECT_EQ(page->port, "");
-  EXPECT_EQ(page->path, "/");
-  EXPECT_EQ(page->query, "x");
-  EXPECT_EQ(page->fragment, "y");
+  EXPECT_EQ(page->scheme(), "https");
+  EXPECT_EQ(page->host(), "app.example");
+  EXPECT_EQ(page->port(), -1);
+  EXPECT_EQ(page->path(), "/");
+  EXPECT_EQ(page->query(), "x");
+  EXPECT_EQ(page->fragment(), "y");
 
   const auto other = zarvo::PageUrl::parse("zarvo://localhost:8080/a%20b");
   ASSERT_TRUE(other);
-  EXPECT_EQ(other->port, "8080");
-  EXPECT_EQ(other->path, "/a%20b");  // kept encoded
+  EXPECT_EQ(other->port(), 8080);
+  EXPECT_EQ(other->path(), "/a%20b");  // kept encoded
   EXPECT_FALSE(zarvo::PageUrl::parse("no scheme here"));
   EXPECT_EQ(zarvo::default_port_of("https"), 443);
   EXPECT_EQ(zarvo::default_port_of("ftp"), 21);
