@@ -24,41 +24,19 @@ void BuildPermissionTable(benchmark::State& state) {
 }
 BENCHMARK(BuildPermissionTable)->Unit(benchmark::kMicrosecond);
 
-void DecideAdmittedRemote(benchmark::State& state) {
-  const auto caller = zarvo::CallOrigin::remote("https://ferrowind.example/app/settings?tab=2");
+// One decision; an empty page URL stands for a local caller.
+void Decide(benchmark::State& state, std::string_view key, std::string_view page_url) {
+  const auto caller =
+      page_url.empty() ? zarvo::CallOrigin::local() : zarvo::CallOrigin::remote(std::string(page_url));
   for (auto _ : state) {
-    auto grants = table().decide_call("plugin:window|show", "main", "main", caller);
+    auto grants = table().decide_call(key, "main", "main", caller);
     benchmark::DoNotOptimize(grants);
   }
 }
-BENCHMARK(DecideAdmittedRemote);
-
-void DecideAdmittedLocal(benchmark::State& state) {
-  const auto caller = zarvo::CallOrigin::local();
-  for (auto _ : state) {
-    auto grants = table().decide_call("plugin:window|show", "main", "main", caller);
-    benchmark::DoNotOptimize(grants);
-  }
-}
-BENCHMARK(DecideAdmittedLocal);
-
-void DecideRefusedKey(benchmark::State& state) {
-  const auto caller = zarvo::CallOrigin::remote("https://ferrowind.example/app/settings?tab=2");
-  for (auto _ : state) {
-    auto grants = table().decide_call("plugin:window|close", "main", "main", caller);
-    benchmark::DoNotOptimize(grants);
-  }
-}
-BENCHMARK(DecideRefusedKey);
-
-void DecideRefusedOrigin(benchmark::State& state) {
-  const auto caller = zarvo::CallOrigin::remote("https://ferrowind.example.evil/");
-  for (auto _ : state) {
-    auto grants = table().decide_call("plugin:window|show", "main", "main", caller);
-    benchmark::DoNotOptimize(grants);
-  }
-}
-BENCHMARK(DecideRefusedOrigin);
+BENCHMARK_CAPTURE(Decide, admitted_remote, "plugin:window|show", "https://ferrowind.example/app/settings?tab=2");
+BENCHMARK_CAPTURE(Decide, admitted_local, "plugin:window|show", "");
+BENCHMARK_CAPTURE(Decide, refused_key, "plugin:window|close", "https://ferrowind.example/app/settings?tab=2");
+BENCHMARK_CAPTURE(Decide, refused_origin, "plugin:window|show", "https://ferrowind.example.evil/");
 
 }  // namespace
 
