@@ -1,0 +1,166 @@
+#include "updater/appimage_replace.hpp"
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "updater/working_dir.hpp"
+
+namespace zarvo {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view working_prefix = "zarvo_current_app";
+constexpr std::string_view new_file_name = "new_app.AppImage";
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closing reports write-back errors that fsync may not have seen.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+struct ArchiveFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+void notify(const ReplaceOptions& options, ReplaceStep step) {
+  if (options.on_step) options.on_step(step);
+}
+
+UpdateResult<void> write_all(int fd, const void* data, std::size_t length) {
+  auto* p = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = ::write(fd, p, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return update_error(system_message(errno));
+    }
+    p += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+bool is_gzip(std::span<const std::uint8_t> package) {
+  return package.size() >= 3 && package[0] == 0x1F && package[1] == 0x8B && package[2] == 0x08;
+}
+
+// The file name's extension is "AppImage" (a leading dot alone is no extension).
+bool names_an_appimage(std::string_view path) {
+  auto name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
+  auto dot = name.find_last_of('.');
+  return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "AppImage";
+}
+
+// Writes the first qualifying entry's content to fd; gives its mode bits.
+UpdateResult<mode_t> unpack_appimage_entry(std::span<const std::uint8_t> package, int fd) {
+  std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
+  if (!reader) return update_error("out of memory for the archive reader");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK)
+    return update_error(archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "unreadable archive");
+  archive_entry* entry = nullptr;
+  while (true) {
+    int rc = archive_read_next_header(reader.get(), &entry);
+    if (rc == ARCHIVE_EOF || rc == ARCHIVE_FATAL) break;
+    if (rc == ARCHIVE_RETRY || rc == ARCHIVE_FAILED) continue;  // an entry that cannot be read is skipped
+    const char* path = archive_entry_pathname(entry);
+    if (!path || archive_entry_filetype(entry) != AE_IFREG || !names_an_appimage(path)) continue;
+    const mode_t mode = archive_entry_perm(entry) & 0777;
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    la_int64_t written = 0;
+    while ((rc = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+      // Sparse entries leave holes: keep the file's length right.
+      if (offset > written && lseek(fd, offset, SEEK_SET) < 0) return update_error(system_message(errno));
+      if (auto ok = write_all(fd, block, size); !ok) return std::unexpected(ok.error());
+      written = offset + static_cast<la_int64_t>(size);
+    }
+    if (rc != ARCHIVE_EOF)
+      return update_error(archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "unpacking failed");
+    if (ftruncate(fd, written) != 0) return update_error(system_message(errno));
+    return mode;
+  }
+  return update_error("binary for the current target not found in the archive");
+}
+
+UpdateResult<void> sync_dir(const fs::path& dir) {
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return update_error(system_message(errno));
+  if (fsync(fd.get()) != 0 && errno != EINVAL) return update_error(system_message(errno));
+  return {};
+}
+
+}  // namespace
+
+UpdateResult<void> replace_appimage(const fs::path& target, std::span<const std::uint8_t> package,
+                                    const ReplaceOptions& options) {
+  struct stat target_stat{};
+  if (::stat(target.c_str(), &target_stat) != 0) return update_error(system_message(errno));
+
+  WorkingDir work;
+  for (const auto& location : working_locations(target, options.env)) {
+    auto made = make_working_dir(location, working_prefix);
+    // A location where it cannot be made ends the installation.
+    if (!made) return std::unexpected(made.error());
+    struct stat dir_stat{};
+    if (::stat(made->path().c_str(), &dir_stat) != 0) return update_error(system_message(errno));
+    if (dir_stat.st_dev != target_stat.st_dev) continue;  // removed as `made` goes
+    work = std::move(*made);
+    break;
+  }
+  if (work.path().empty()) return update_error("temp directory is not on the same mount point as the AppImage");
+  notify(options, ReplaceStep::working_dir_made);
+
+  // The new file is complete, with its final bits and on disk, before it
+  // takes the target's name in one rename.
+  const fs::path new_file = work.path() / new_file_name;
+  {
+    Fd fd(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return update_error(system_message(errno));
+    mode_t mode = target_stat.st_mode & 07777;
+    if (is_gzip(package)) {
+      auto entry_mode = unpack_appimage_entry(package, fd.get());
+      if (!entry_mode) return std::unexpected(entry_mode.error());
+      mode = *entry_mode;
+    } else if (auto ok = write_all(fd.get(), package.data(), package.size()); !ok) {
+      return std::unexpected(ok.error());
+    }
+    if (fchmod(fd.get(), mode) != 0) return update_error(system_message(errno));
+    notify(options, ReplaceStep::new_file_written);
+    if (fsync(fd.get()) != 0) return update_error(system_message(errno));
+    if (fd.close() != 0) return update_error(system_message(errno));
+  }
+  notify(options, ReplaceStep::new_file_synced);
+
+  if (::rename(new_file.c_str(), target.c_str()) != 0) return update_error(system_message(errno));
+  notify(options, ReplaceStep::renamed);
+  auto parent = target.parent_path();
+  // The replacement has happened; a failed directory sync only weakens its
+  // durability and is not reported as a failed installation.
+  (void)sync_dir(parent.empty() ? fs::path(".") : parent);
+  notify(options, ReplaceStep::dir_synced);
+  return {};
+}
+
+}  // namespace zarvo

@@ -1,0 +1,112 @@
+#include "updater/child_process.hpp"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "updater/working_dir.hpp"
+
+extern char** environ;
+
+namespace zarvo {
+namespace {
+
+struct Pipe {
+  int read = -1, write = -1;
+  ~Pipe() { close_both(); }
+  bool open() { int fds[2]; if (pipe2(fds, O_CLOEXEC) != 0) return false; read = fds[0]; write = fds[1]; return true; }
+  void close_read() { if (read >= 0) ::close(read); read = -1; }
+  void close_write() { if (write >= 0) ::close(write); write = -1; }
+  void close_both() { close_read(); close_write(); }
+};
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+};
+
+UpdateResult<int> wait_child(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return update_error(system_message(errno));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+UpdateResult<ChildResult> run_child(const std::vector<std::string>& argv, ChildStreams streams, std::string_view input) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  SpawnSetup setup;
+  Pipe in, out;
+  if (streams != ChildStreams::inherit && !out.open()) return update_error(system_message(errno));
+  if (streams == ChildStreams::feed_stdin && !in.open()) return update_error(system_message(errno));
+  if (streams == ChildStreams::feed_stdin) {
+    posix_spawn_file_actions_adddup2(&setup.actions, in.read, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, out.write, 2);
+  }
+  if (streams != ChildStreams::inherit) posix_spawn_file_actions_adddup2(&setup.actions, out.write, 1);
+
+  pid_t pid = 0;
+  if (int rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ); rc != 0)
+    return update_error(system_message(rc));
+  in.close_read();
+  out.close_write();
+
+  ChildResult result;
+  std::optional<UpdateError> feed_error;
+  if (streams == ChildStreams::feed_stdin) {
+    std::string_view rest = input;
+    while (!rest.empty()) {
+      ssize_t n = ::write(in.write, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        feed_error = UpdateError{system_message(errno)};
+        break;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    in.close_write();
+  }
+  if (out.read >= 0) {
+    char buffer[4096];
+    while (true) {
+      ssize_t n = ::read(out.read, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (streams == ChildStreams::capture_stdout) result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    out.close_read();
+  }
+  auto status = wait_child(pid);
+  if (feed_error) return std::unexpected(*feed_error);
+  if (!status) return std::unexpected(status.error());
+  result.status = *status;
+  return result;
+}
+
+}  // namespace zarvo
