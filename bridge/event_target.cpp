@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "bridge/call_args.hpp"
+
 namespace zarvo {
 
 namespace {
@@ -45,11 +47,11 @@ nlohmann::json target_to_json(const ListenerTarget& target) {
 
 std::expected<ListenerTarget, std::string> target_from_json(const nlohmann::json& value) {
   if (!value.is_object())
-    return std::unexpected(std::string("invalid type: ") + value.type_name() + ", expected a listener target object");
+    return std::unexpected(args_detail::invalid_type(value, "a listener target object"));
   auto kind_it = value.find("kind");
   if (kind_it == value.end()) return std::unexpected(std::string("missing field `kind`"));
   if (!kind_it->is_string())
-    return std::unexpected(std::string("invalid type for `kind`: ") + kind_it->type_name() + ", expected a string");
+    return std::unexpected("`kind`: " + args_detail::invalid_type(*kind_it, "a string"));
   const auto& kind_text = kind_it->get_ref<const std::string&>();
   const KindRow* found = nullptr;
   for (const auto& row : kind_rows)
@@ -61,7 +63,7 @@ std::expected<ListenerTarget, std::string> target_from_json(const nlohmann::json
   auto label_it = value.find("label");
   if (label_it == value.end()) return std::unexpected(std::string("missing field `label`"));
   if (!label_it->is_string())
-    return std::unexpected(std::string("invalid type for `label`: ") + label_it->type_name() + ", expected a string");
+    return std::unexpected("`label`: " + args_detail::invalid_type(*label_it, "a string"));
   target.label = label_it->get<std::string>();
   return target;
 }

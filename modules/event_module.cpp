@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <string>
 #include <string_view>
 
+#include "bridge/call_args.hpp"
 #include "bridge/event_emit.hpp"
 #include "bridge/event_listen_script.hpp"
 #include "bridge/event_name.hpp"
@@ -20,121 +20,92 @@ namespace zarvo {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Argument reading.  Stands in for the bridge's shared argument reader until
-// that lands; the texts are the bridge's argument-error texts.
-class Arguments {
- public:
-  Arguments(const BridgeBody& body, std::string_view command) : body_(body), command_(command) {}
-
-  // The value under key, or the failure text; optional keys give null.
-  std::expected<nlohmann::json, std::string> value(std::string_view key, bool required) const {
-    if (std::holds_alternative<Bytes>(body_))
-      return fail(key, "command " + std::string(command_) + " expected a value for key " + std::string(key) +
-                           " but the IPC call used a bytes payload");
-    const auto& json = std::get<nlohmann::json>(body_);
-    if (json.is_object()) {
-      auto it = json.find(std::string(key));
-      if (it != json.end() && (!it->is_null() || required)) return *it;
-    }
-    if (!required) return nlohmann::json(nullptr);
-    return fail(key, "command " + std::string(command_) + " missing required key " + std::string(key));
-  }
-
-  std::unexpected<std::string> fail(std::string_view key, std::string_view reason) const {
-    return std::unexpected("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-                           "`: " + std::string(reason));
-  }
-
- private:
-  const BridgeBody& body_;
-  std::string_view command_;
+// An "event" argument: a text that keeps the name rule.
+struct EventName {
+  std::string text;
 };
 
-std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
-  return "invalid type: " + std::string(value.type_name()) + ", expected " + std::string(expected);
-}
+}  // namespace
 
-std::expected<std::string, std::string> read_event(const Arguments& args) {
-  auto value = args.value("event", true);
-  if (!value) return std::unexpected(value.error());
-  if (!value->is_string()) return args.fail("event", invalid_type(*value, "a string"));
-  auto name = value->get<std::string>();
-  if (!is_valid_event_name(name)) return args.fail("event", event_name_argument_reason);
-  return name;
-}
+template <>
+struct ArgReader<EventName> {
+  static std::expected<EventName, std::string> read(const nlohmann::json& value) {
+    auto text = ArgReader<std::string>::read(value);
+    if (!text) return std::unexpected(text.error());
+    if (!is_valid_event_name(*text)) return std::unexpected(std::string(event_name_argument_reason));
+    return EventName{std::move(*text)};
+  }
+};
 
-std::expected<std::uint32_t, std::string> read_u32(const Arguments& args, std::string_view key) {
-  auto value = args.value(key, true);
-  if (!value) return std::unexpected(value.error());
-  if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
-    return static_cast<std::uint32_t>(value->get<std::uint64_t>());
-  if (value->is_number())
-    return args.fail(key, "invalid value: " + value->dump() + ", expected an unsigned 32-bit integer");
-  return args.fail(key, invalid_type(*value, "an unsigned 32-bit integer"));
-}
+template <>
+struct ArgReader<ListenerTarget> {
+  static std::expected<ListenerTarget, std::string> read(const nlohmann::json& value) {
+    return target_from_json(value);
+  }
+};
 
-std::expected<ListenerTarget, std::string> read_target(const Arguments& args) {
-  auto value = args.value("target", true);
-  if (!value) return std::unexpected(value.error());
-  auto target = target_from_json(*value);
-  if (!target) return args.fail("target", target.error());
-  return *target;
-}
+namespace {
 
 // ---------------------------------------------------------------------------
 // The commands.  Each answers with a JSON value or an error text.
 using Answer = std::expected<nlohmann::json, std::string>;
 
-Answer listen(const ShellHandle& app, const ModuleCall& call, const Arguments& args) {
-  auto event = read_event(args);
+Answer listen(const ShellHandle& app, const ModuleCall& call) {
+  auto event = arg<EventName>(call, "event");
   if (!event) return std::unexpected(event.error());
-  auto target = read_target(args);
+  auto target = arg<ListenerTarget>(call, "target");
   if (!target) return std::unexpected(target.error());
-  auto handler = read_u32(args, "handler");
+  auto handler = arg<std::uint32_t>(call, "handler");
   if (!handler) return std::unexpected(handler.error());
 
   auto& listeners = app.manager().listeners();
   const auto id = listeners.next_id();
   if (!call.view || !call.view->alive()) return std::unexpected(std::string("the calling webview is gone"));
-  call.view->eval(listen_script(*event, *target, id, *handler));
+  call.view->eval(listen_script(event->text, *target, id, *handler));
   // Recorded only once the page has its part of the listener.
-  listeners.add_page_record(call.view->label(), *event, ListenerRecord{id, *target});
+  listeners.add_page_record(call.view->label(), event->text, ListenerRecord{id, *target});
   return id;
 }
 
-Answer unlisten(const ShellHandle& app, const ModuleCall&, const Arguments& args) {
-  auto event = read_event(args);
+Answer unlisten(const ShellHandle& app, const ModuleCall& call) {
+  auto event = arg<EventName>(call, "event");
   if (!event) return std::unexpected(event.error());
-  auto id = read_u32(args, "eventId");
+  auto id = arg<std::uint32_t>(call, "eventId");
   if (!id) return std::unexpected(id.error());
-  app.manager().listeners().remove_page_records(*event, *id);
+  app.manager().listeners().remove_page_records(event->text, *id);
   return nullptr;
 }
 
-Answer emit(const ShellHandle& app, const ModuleCall&, const Arguments& args) {
-  auto event = read_event(args);
-  if (!event) return std::unexpected(event.error());
-  auto payload = args.value("payload", false);
+// An absent "payload" is delivered as null.
+std::expected<nlohmann::json, std::string> payload_arg(const ModuleCall& call) {
+  auto payload = optional_arg<nlohmann::json>(call, "payload");
   if (!payload) return std::unexpected(payload.error());
-  if (auto sent = emit_event(app, *event, *payload); !sent) return std::unexpected(sent.error());
+  return payload->value_or(nullptr);
+}
+
+Answer emit(const ShellHandle& app, const ModuleCall& call) {
+  auto event = arg<EventName>(call, "event");
+  if (!event) return std::unexpected(event.error());
+  auto payload = payload_arg(call);
+  if (!payload) return std::unexpected(payload.error());
+  if (auto sent = emit_event(app, event->text, *payload); !sent) return std::unexpected(sent.error());
   return nullptr;
 }
 
-Answer emit_to(const ShellHandle& app, const ModuleCall&, const Arguments& args) {
-  auto target = read_target(args);
+Answer emit_to(const ShellHandle& app, const ModuleCall& call) {
+  auto target = arg<ListenerTarget>(call, "target");
   if (!target) return std::unexpected(target.error());
-  auto event = read_event(args);
+  auto event = arg<EventName>(call, "event");
   if (!event) return std::unexpected(event.error());
-  auto payload = args.value("payload", false);
+  auto payload = payload_arg(call);
   if (!payload) return std::unexpected(payload.error());
-  if (auto sent = emit_event_to(app, *target, *event, *payload); !sent) return std::unexpected(sent.error());
+  if (auto sent = emit_event_to(app, *target, event->text, *payload); !sent) return std::unexpected(sent.error());
   return nullptr;
 }
 
 struct Command {
   std::string_view name;
-  Answer (*run)(const ShellHandle&, const ModuleCall&, const Arguments&);
+  Answer (*run)(const ShellHandle&, const ModuleCall&);
 };
 
 constexpr std::array<Command, 4> commands{{
@@ -156,8 +127,7 @@ class EventModule : public Module {
     // Every event command runs as a task of the asynchronous run time.
     app.spawn([app, call, command] {
       try {
-        Arguments args(call.body, command->name);
-        auto answer = command->run(app, call, args);
+        auto answer = command->run(app, call);
         call.reply->answer(answer ? BridgeReply::ok(*answer) : BridgeReply::error_text(answer.error()));
       } catch (const std::exception& e) {
         call.reply->answer(BridgeReply::error_text(e.what()));

@@ -53,14 +53,14 @@ TEST_P(TargetJsonRefused, GivesTheReadersReason) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, TargetJsonRefused,
     ::testing::Values(
-        BadCase{R"("Any")", "invalid type: string, expected a listener target object"},
+        BadCase{R"("Any")", "invalid type: string \"Any\", expected a listener target object"},
         BadCase{R"({})", "missing field `kind`"},
-        BadCase{R"({"kind":3})", "invalid type for `kind`: number, expected a string"},
+        BadCase{R"({"kind":3})", "`kind`: invalid type: integer `3`, expected a string"},
         BadCase{R"({"kind":"any"})",
                 "unknown listener target kind `any`, expected one of `Any`, `AnyLabel`, `App`, `Window`, "
                 "`Webview`, `WebviewWindow`"},
         BadCase{R"({"kind":"Window"})", "missing field `label`"},
-        BadCase{R"({"kind":"Webview","label":null})", "invalid type for `label`: null, expected a string"}));
+        BadCase{R"({"kind":"Webview","label":null})", "`label`: invalid type: null, expected a string"}));
 
 }  // namespace
 }  // namespace zarvo
