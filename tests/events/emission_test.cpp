@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "bridge/event_delivery_script.hpp"
-#include "fake_webview.hpp"
+#include "tests/bridge/bridge_fakes.hpp"
 
 namespace zarvo {
 namespace {
 
-using testing::FakeWebview;
+using bridge_test::RecordingView;
 
 class Emission : public ::testing::Test {
  protected:
-  std::shared_ptr<FakeWebview> add_view(const std::string& label) {
-    auto view = std::make_shared<FakeWebview>(label, label);
+  std::shared_ptr<RecordingView> add_view(const std::string& label) {
+    auto view = std::make_shared<RecordingView>(label, label);
     views.insert(label, view);
     return view;
   }
@@ -54,7 +54,7 @@ TEST_F(Emission, OneScriptPerViewWithTheReachedIds) {
 
 TEST_F(Emission, RecordsOfViewsNotInTheRegistryAndGoneViewsGetNothing) {
   auto gone = add_view("gone");
-  gone->kill();
+  gone->destroy();
   listeners.add_page_record("gone", "e", {0, ListenerTarget::any()});
   listeners.add_page_record("unregistered", "e", {1, ListenerTarget::any()});
   emit_message(views, listeners, {"e", "null"}, EventFilter::every());

@@ -11,7 +11,7 @@
 #include "bridge/event_delivery_script.hpp"
 #include "bridge/event_listen_script.hpp"
 #include "bridge/listener_registry.hpp"
-#include "fake_webview.hpp"
+#include "tests/bridge/bridge_fakes.hpp"
 #include "modules/event_internals_script.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/event_loop.hpp"
@@ -21,7 +21,7 @@ namespace zarvo {
 namespace {
 
 using nlohmann::json;
-using testing::FakeWebview;
+using bridge_test::RecordingView;
 
 struct Answer {
   BridgeReply::Kind kind;
@@ -40,7 +40,7 @@ class EventModuleCommands : public ::testing::Test {
         app(manager, std::make_shared<EventLoopProxy>(),
             std::make_shared<MainThreadRecord>(MainThreadRecord{std::this_thread::get_id()})),
         module(make_event_module()),
-        main(std::make_shared<FakeWebview>("main", "main")) {
+        main(std::make_shared<RecordingView>("main", "main")) {
     manager->webviews().insert("main", main);
   }
 
@@ -64,7 +64,7 @@ class EventModuleCommands : public ::testing::Test {
   std::shared_ptr<AppManager> manager;
   ShellHandle app;
   std::shared_ptr<Module> module;
-  std::shared_ptr<FakeWebview> main;
+  std::shared_ptr<RecordingView> main;
 };
 
 TEST_F(EventModuleCommands, NameAndPageInitialisationScript) {
