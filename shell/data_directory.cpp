@@ -36,26 +36,36 @@ std::string os_error_text(int error_number) {
   return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
 }
 
-std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir) {
+namespace {
+
+bool is_dir(const std::filesystem::path& p) {
   struct stat st{};
-  if (stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(os_error_text(EEXIST));
-  }
-  // Walk down from the root, making what is missing.
-  std::filesystem::path partial;
-  auto leaf = dir.lexically_normal();
-  if (!leaf.has_filename()) leaf = leaf.parent_path();
-  for (const auto& part : leaf) {
-    partial /= part;
-    if (partial == partial.root_path()) continue;
-    mode_t mode = partial == leaf ? 0700 : 0777;
-    if (mkdir(partial.c_str(), mode) == 0) continue;
-    int err = errno;
-    if (err == EEXIST && stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Tries the directory first and walks up only when a parent is missing, so
+// the error is the one the directory itself gives.
+std::expected<void, std::string> make_tree(const std::filesystem::path& dir, mode_t mode) {
+  if (dir.empty()) return {};
+  if (mkdir(dir.c_str(), mode) == 0) return {};
+  int err = errno;
+  if (err != ENOENT) {
+    if (is_dir(dir)) return {};
     return std::unexpected(os_error_text(err));
   }
-  return {};
+  auto parent = dir.parent_path();
+  if (parent == dir) return std::unexpected(os_error_text(err));
+  if (auto made = make_tree(parent, 0777); !made) return made;
+  if (mkdir(dir.c_str(), mode) == 0 || is_dir(dir)) return {};
+  return std::unexpected(os_error_text(errno));
+}
+
+}  // namespace
+
+std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir) {
+  auto leaf = dir.lexically_normal();
+  if (!leaf.has_filename()) leaf = leaf.parent_path();
+  return make_tree(leaf, 0700);
 }
 
 }  // namespace zarvo

@@ -1,11 +1,11 @@
 #include "shell/web_context_store.hpp"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "bridge/webview_bridge.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/webview_automation.hpp"
 
 namespace zarvo {
 
@@ -26,10 +26,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 }  // namespace
-
-bool automation_allowed(const char* env_value, bool first_context) {
-  return first_context && env_value != nullptr && std::strcmp(env_value, "true") == 0;
-}
 
 WebContextStore& WebContextStore::global() {
   // Web contexts live as long as the process.

@@ -14,10 +14,6 @@
 
 namespace zarvo {
 
-// Automation counts only for the exact value "true", and only for the first
-// web context of the process.
-bool automation_allowed(const char* env_value, bool first_context);
-
 struct WebContextEntry {
   GObjectPtr<WebKitWebContext> context;
   bool automation = false;

@@ -1,0 +1,199 @@
+// A small application on the framework layer, driven by runtime_gui_tests
+// through ZARVO_TEST_MODE.  It reports what it saw as JSON lines on stdout
+// (or into ZARVO_TEST_RECORD) and ends like the real shell does.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include "shell/app_builder.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/process_prelude.hpp"
+#include "shell/main_window.hpp"
+#include "shell/webview.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace zarvo;
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+
+void report(const json& line) {
+  static std::mutex m;
+  std::lock_guard lock(m);
+  std::printf("%s\n", line.dump().c_str());
+  std::fflush(stdout);
+}
+
+void append_record(const json& line) {
+  std::ofstream out(env_or("ZARVO_TEST_RECORD", "/dev/null"), std::ios::app);
+  out << line.dump() << "\n";
+}
+
+// The restarted program: what it was started as.
+int record_mode(int argc, char** argv) {
+  json args = json::array();
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  append_record({{"exe", std::filesystem::canonical("/proc/self/exe").string()}, {"args", args}});
+  return 0;
+}
+
+// What the prelude settled before main.
+int prelude_mode() {
+  json fds = json::array();
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    fds.push_back(ec ? "closed" : target.string());
+  }
+  struct sigaction pipe_action{};
+  sigaction(SIGPIPE, nullptr, &pipe_action);
+  append_record({{"fds", fds},
+                 {"sigpipe_ignored", pipe_action.sa_handler == SIG_IGN},
+                 {"ssl_cert_file", env_or("SSL_CERT_FILE", "")},
+                 {"ssl_cert_dir", env_or("SSL_CERT_DIR", "")}});
+  return 0;
+}
+
+// Sees the registry's hooks; can be told to fail its set-up.
+class ProbePlugin : public Module {
+ public:
+  explicit ProbePlugin(bool fail) : fail_(fail) {}
+  std::string_view name() const override { return "probe"; }
+  std::expected<void, std::string> setup(ShellHandle&, const json& settings) override {
+    report({{"probe_setup", settings}});
+    if (fail_) return std::unexpected(std::string("nope"));
+    return {};
+  }
+  void on_run_event(ShellHandle&, const RunEvent& event) override {
+    if (event.kind == RunEventKind::ready) report({{"run_event", "ready"}});
+    if (event.kind == RunEventKind::exit) report({{"run_event", "exit"}});
+  }
+  void on_page_load(const WebviewRef& view, std::string_view url, PageLoadPhase phase) override {
+    if (phase != PageLoadPhase::finished || !on_finished) return;
+    auto fn = std::move(on_finished);
+    on_finished = nullptr;
+    fn(view, std::string(url));
+  }
+  std::function<void(const WebviewRef&, std::string)> on_finished;
+
+ private:
+  bool fail_;
+};
+
+ShellContext tiny_context(const std::string& label, const std::string& url) {
+  ShellContext context;
+  context.config.identifier = "com.example.zarvo-runtime-test";
+  context.config.product_name = "Runtime Test";
+  WindowSpec window;
+  window.label = label;
+  window.url = {WindowUrl::Kind::external, url};
+  window.title = "Runtime Test";
+  window.width = 640;
+  window.height = 480;
+  window.min_width = 200;
+  window.min_height = 200;
+  window.background_color = Rgba8{18, 18, 18, 255};
+  context.config.windows.push_back(window);
+  context.config.plugin_settings["probe"] = json{{"k", 1}};
+  context.assets = std::make_unique<AssetTable>();
+  context.permission_table = std::make_unique<PermissionTable>();
+  return context;
+}
+
+// Reads a value from the page with the engine's own evaluation.
+void read_page(WebKitWebView* view, const char* script, std::function<void(std::string)> done) {
+  auto* heap = new std::function<void(std::string)>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      view, script, -1, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(std::string)>> fn(static_cast<std::function<void(std::string)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::string text = "error";
+        if (value) {
+          gchar* s = jsc_value_to_string(value);
+          text = s;
+          g_free(s);
+          g_object_unref(value);
+        }
+        if (error) g_error_free(error);
+        (*fn)(text);
+      },
+      heap);
+}
+
+int window_mode(const std::string& mode) {
+  const std::string page = "data:text/html,<!doctype html><title>runtime</title><p>hello</p>";
+  std::string label = mode == "bad-label" ? "bad label" : "main";
+  auto probe = std::make_shared<ProbePlugin>(mode == "bad-plugin");
+  auto builder = AppBuilder::default_builder();
+  builder.plugin(probe);
+
+  builder.setup([probe, mode](ShellApp& app) -> std::expected<void, std::string> {
+    ShellHandle handle = app.handle();
+    AppManager& manager = handle.manager();
+    report({{"registered", {manager.windows().contains("main"), manager.webviews().contains("main")}}});
+    auto view = manager.webviews().find("main");
+    if (mode == "restart") {
+      // The environment passes to the new process as it is now.
+      setenv("ZARVO_TEST_MODE", "record", 1);
+      handle.spawn([handle] { handle.request_restart(); });
+      return {};
+    }
+    // Evaluated before the first commit: held, then run in order.
+    view->eval("window.__order = (window.__order || []).concat('m1');");
+    view->eval("window.__order = window.__order.concat('m2');");
+    handle.spawn([view] {
+      view->eval("window.__order = (window.__order || []).concat('w1');");
+      view->eval("window.__order = window.__order.concat('w2');");
+    });
+    probe->on_finished = [handle](const WebviewRef& ref, std::string url) {
+      report({{"finished_url", url}, {"current_url", ref->current_url()}});
+      auto impl = std::dynamic_pointer_cast<WebviewImpl>(ref);
+      read_page(impl->native(), "JSON.stringify(window.__order)", [handle, ref, impl](std::string order) {
+        report({{"order", json::parse(order, nullptr, false)}});
+        // A same-document navigation moves the current URL along; the
+        // second round trip lets the URI change reach this side first.
+        read_page(impl->native(), "location.hash = 'frag'; 1", [handle, ref, impl](std::string) {
+          read_page(impl->native(), "location.href", [handle, ref](std::string href) {
+            report({{"after_hash", {{"href", href}, {"current_url", ref->current_url()}}}});
+            // Closing the last window ends the run.
+            if (auto window = std::dynamic_pointer_cast<WindowImpl>(handle.manager().windows().find("main")))
+              gtk_widget_destroy(GTK_WIDGET(window->native()));
+          });
+        });
+      });
+    };
+    return {};
+  });
+
+  auto app = std::move(builder).build(tiny_context(label, page));
+  if (!app) {
+    std::fprintf(stderr, "error while running runtime test: %s\n", app.error().c_str());
+    return 101;
+  }
+  std::move(*app).run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = env_or("ZARVO_TEST_MODE", "window");
+  if (mode == "record") return record_mode(argc, argv);
+  if (mode == "prelude") return prelude_mode();
+  return window_mode(mode);
+}
