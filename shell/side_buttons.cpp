@@ -1,7 +1,7 @@
 #include "shell/side_buttons.hpp"
 
 #include "shell/callback_guard.hpp"
-#include "shell/embedded_shell_scripts.hpp"
+#include "embedded_shell_scripts.hpp"
 
 namespace zarvo {
 
