@@ -36,6 +36,8 @@ std::optional<int> default_port_of(std::string_view scheme) {
 }
 
 std::expected<PageUrl, std::string> PageUrl::parse(std::string_view url) {
+  // The parser reads a C string: an embedded NUL would cut the URL short.
+  if (url.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
   const std::string text(url);
   GError* raw_error = nullptr;
   PageUrl page;

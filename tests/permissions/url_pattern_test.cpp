@@ -119,6 +119,11 @@ TEST(PageUrl, NormalisesWhatPatternsCompare) {
   EXPECT_EQ(other->port(), 8080);
   EXPECT_EQ(other->path(), "/a%20b");  // kept encoded
   EXPECT_FALSE(zarvo::PageUrl::parse("no scheme here"));
+  using namespace std::string_view_literals;
+  const auto cut = zarvo::PageUrl::parse("https://app.example\0@evil/"sv);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), "URL contains a NUL byte");
+  EXPECT_FALSE(zarvo::UrlPattern::parse("https://app.example")->matches("https://app.example\0.evil/"sv));
   EXPECT_EQ(zarvo::default_port_of("https"), 443);
   EXPECT_EQ(zarvo::default_port_of("ftp"), 21);
   EXPECT_FALSE(zarvo::default_port_of("zarvo"));
