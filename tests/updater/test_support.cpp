@@ -7,6 +7,8 @@
 #include <tuple>
 #include <stdexcept>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <spawn.h>
@@ -109,6 +111,47 @@ std::string MinisignKey::sign(const std::vector<std::uint8_t>& data, bool legacy
   auto file = dir() / "data.bin";
   write_file(file, data);
   return sign_file(file, legacy);
+}
+
+std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry>& entries) {
+  std::vector<std::uint8_t> out(64 << 20);
+  size_t used = 0;
+  archive* w = archive_write_new();
+  archive_write_add_filter_gzip(w);
+  archive_write_set_format_pax_restricted(w);
+  archive_write_set_bytes_in_last_block(w, 1);
+  if (archive_write_open_memory(w, out.data(), out.size(), &used) != ARCHIVE_OK) throw std::runtime_error("tar open");
+  for (const auto& e : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.path.c_str());
+    archive_entry_set_perm(entry, e.mode);
+    switch (e.kind) {
+      case TarEntry::Kind::file:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
+        break;
+      case TarEntry::Kind::directory: archive_entry_set_filetype(entry, AE_IFDIR); break;
+      case TarEntry::Kind::symlink:
+        archive_entry_set_filetype(entry, AE_IFLNK);
+        archive_entry_set_symlink(entry, e.link_target.c_str());
+        break;
+    }
+    archive_write_header(w, entry);
+    if (!e.content.empty()) archive_write_data(w, e.content.data(), e.content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(w);
+  archive_write_free(w);
+  out.resize(used);
+  return out;
+}
+
+std::vector<std::string> names_with_prefix(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path().filename().string());
+  return out;
 }
 
 TestTls::TestTls(const fs::path& dir) {

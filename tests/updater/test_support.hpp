@@ -52,6 +52,27 @@ class MinisignKey {
   TempDir dir_;
 };
 
+// One entry of a gzip-compressed tar archive made with libarchive.
+struct TarEntry {
+  std::string path;
+  std::string content;
+  unsigned mode = 0644;
+  enum class Kind { file, directory, symlink } kind = Kind::file;
+  std::string link_target;
+
+  static TarEntry file(std::string path, std::string content, unsigned mode) {
+    return {std::move(path), std::move(content), mode, Kind::file, {}};
+  }
+  static TarEntry directory(std::string path) { return {std::move(path), {}, 0755, Kind::directory, {}}; }
+  static TarEntry symlink(std::string path, std::string target) {
+    return {std::move(path), {}, 0777, Kind::symlink, std::move(target)};
+  }
+};
+std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry>& entries);
+
+// Names in dir that begin with prefix.
+std::vector<std::string> names_with_prefix(const fs::path& dir, const std::string& prefix);
+
 // A test CA and a server certificate for 127.0.0.1 and localhost, made with
 // the openssl program.
 struct TestTls {
