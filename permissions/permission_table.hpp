@@ -48,6 +48,7 @@ struct ResolvedPermissions {
 class PermissionTable {
  public:
   // Converts one scope item into a plug-in's own item; error: the reason.
+  // It runs under the table's cache lock, so it must not read the table.
   template <class Item>
   using ItemConverter = std::function<std::expected<Item, std::string>(const ScopeItem&)>;
 
