@@ -16,12 +16,15 @@ Only the Python standard library, openssl, Xvfb, dbus-daemon and unshare are
 used.  Everything started here is stopped by Session.close().
 """
 
+import ctypes
+import fcntl
 import json
 import os
 import shutil
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -34,6 +37,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 # Generous bounds: a slow CI machine may take a while to start WebKit.
 DEFAULT_TIMEOUT = 60.0
+
+
+def enter_private_network():
+    """As root, move this process into a network namespace of its own with
+    only the loopback interface, up.  Every test then has 127.0.0.1 and the
+    fixed origin port to itself, so GUI tests (and other build folders' test
+    runs) can run at the same time, and nothing a test starts can reach
+    another machine.  Runs at import, before the harness starts any thread;
+    FERROWIND_TEST_SHARED_NETWORK=1 turns it off.  True when it took effect."""
+    if os.geteuid() != 0 or os.environ.get("FERROWIND_TEST_SHARED_NETWORK") == "1":
+        return False
+    clone_newnet = 0x40000000
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(clone_newnet) != 0:
+        return False
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sh", b"lo", 0)
+        flags = struct.unpack("16sh", fcntl.ioctl(s, siocgifflags, request))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sh", b"lo", flags | iff_up))
+    return True
+
+
+PRIVATE_NETWORK = enter_private_network()
 
 
 def load_config():
