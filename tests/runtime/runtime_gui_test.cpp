@@ -75,7 +75,8 @@ struct Launch {
   bool close_standard_streams = false;
 };
 
-Outcome run(const Launch& launch, const fs::path& dir) {
+// Starts the program with stdout and stderr in files of dir.
+pid_t spawn(const Launch& launch, const fs::path& dir) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;
@@ -115,6 +116,11 @@ Outcome run(const Launch& launch, const fs::path& dir) {
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  return pid;
+}
+
+Outcome run(const Launch& launch, const fs::path& dir) {
+  pid_t pid = spawn(launch, dir);
   Outcome outcome;
   // Bounded: a child that hangs is killed and the test fails on its status.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -130,8 +136,8 @@ Outcome run(const Launch& launch, const fs::path& dir) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = slurp(out);
-  outcome.err = slurp(err);
+  outcome.out = slurp(dir / "stdout");
+  outcome.err = slurp(dir / "stderr");
   return outcome;
 }
 

@@ -148,6 +148,7 @@ int window_mode(const std::string& mode) {
     AppManager& manager = handle.manager();
     report({{"registered", {manager.windows().contains("main"), manager.webviews().contains("main")}}});
     auto view = manager.webviews().find("main");
+    if (mode == "automation") return {};  // stays open for the WebDriver session
     if (mode == "restart") {
       // The environment passes to the new process as it is now.
       setenv("ZARVO_TEST_MODE", "record", 1);
