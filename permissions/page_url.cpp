@@ -1,5 +1,6 @@
 #include "permissions/page_url.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -35,20 +36,32 @@ std::optional<int> default_port_of(std::string_view scheme) {
   return std::nullopt;
 }
 
+// The parser reads a C string: an embedded NUL would cut the URL short.
 std::expected<PageUrl, std::string> PageUrl::parse(std::string_view url) {
-  // The parser reads a C string: an embedded NUL would cut the URL short.
   if (url.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
-  const std::string text(url);
+  return parse_c_string(std::string(url).c_str());
+}
+
+std::expected<PageUrl, std::string> PageUrl::parse(const std::string& url) {
+  if (url.find('\0') != std::string::npos) return std::unexpected(std::string("URL contains a NUL byte"));
+  return parse_c_string(url.c_str());
+}
+
+std::expected<PageUrl, std::string> PageUrl::parse_c_string(const char* url) {
   GError* raw_error = nullptr;
   PageUrl page;
-  page.uri_.reset(g_uri_parse(
-      text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &raw_error));
+  page.uri_.reset(
+      g_uri_parse(url, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &raw_error));
   std::unique_ptr<GError, ErrorFree> error(raw_error);
   if (!page.uri_) return std::unexpected(std::string(error ? error->message : "invalid URL"));
 
   GUri* uri = page.uri_.get();
   page.scheme_ = view_of(g_uri_get_scheme(uri));  // the parser gives it in lower case
-  page.host_ = ascii_lower(view_of(g_uri_get_host(uri)));
+  page.host_ = view_of(g_uri_get_host(uri));
+  if (std::ranges::any_of(page.host_, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    page.lowered_host_ = ascii_lower(page.host_);
+    page.host_lowered_ = true;
+  }
   const auto default_port = default_port_of(page.scheme_);
   const int port = g_uri_get_port(uri);
   page.port_ = port >= 0 && port != default_port ? port : -1;

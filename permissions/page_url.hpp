@@ -23,9 +23,13 @@ class PageUrl {
  public:
   // Error: the URL parser's message.
   static std::expected<PageUrl, std::string> parse(std::string_view url);
+  // The same without copying a text that is already NUL-terminated.
+  static std::expected<PageUrl, std::string> parse(const std::string& url);
+  static std::expected<PageUrl, std::string> parse(const char* url) { return parse(std::string_view(url)); }
 
   std::string_view scheme() const { return scheme_; }      // lower case
-  const std::string& host() const { return host_; }        // ASCII lower case, "" when none
+  // ASCII lower case, "" when none.
+  std::string_view host() const { return host_lowered_ ? std::string_view(lowered_host_) : host_; }
   int port() const { return port_; }                       // -1 for none or the scheme's default
   std::string_view path() const { return path_; }          // still percent-encoded; "/" for an empty path of a scheme with a default port
   std::string_view query() const { return query_; }        // "" when absent
@@ -35,9 +39,14 @@ class PageUrl {
   struct UriUnref {
     void operator()(GUri* uri) const;
   };
+  static std::expected<PageUrl, std::string> parse_c_string(const char* url);
+
   std::unique_ptr<GUri, UriUnref> uri_;
-  std::string_view scheme_, path_, query_, fragment_;
-  std::string host_;
+  std::string_view scheme_, host_, path_, query_, fragment_;
+  // Only when the URL's host has upper-case letters; a view into it would
+  // not survive a move.
+  std::string lowered_host_;
+  bool host_lowered_ = false;
   int port_ = -1;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -105,8 +106,9 @@ TEST(UrlPattern, SyntaxOutsideTheSubsetIsRefused) {
 }
 
 TEST(PageUrl, NormalisesWhatPatternsCompare) {
-  const auto page = zarvo::PageUrl::parse("HTTPS://App.EXAMPLE:443?x#y");
-  ASSERT_TRUE(page) << page.error();
+  auto parsed = zarvo::PageUrl::parse("HTTPS://App.EXAMPLE:443?x#y");
+  ASSERT_TRUE(parsed) << parsed.error();
+  const auto page = std::optional(std::move(*parsed));  // the views survive a move
   EXPECT_EQ(page->scheme(), "https");
   EXPECT_EQ(page->host(), "app.example");
   EXPECT_EQ(page->port(), -1);
