@@ -9,6 +9,7 @@
 #include "bridge/channel_module.hpp"
 #include "modules/builtin_modules.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/callback_guard.hpp"
 #include "shell/event_loop.hpp"
 #include "shell/main_window.hpp"
 #include "shell/process_prelude.hpp"
@@ -32,11 +33,21 @@ std::string setup_failure(const Module& entry, const std::string& error) {
   return "failed to initialize plugin `" + std::string(entry.name()) + "`: " + error;
 }
 
+// An entry's set-up; an exception counts as its failure.
+std::expected<void, std::string> run_setup(Module& entry, ShellHandle& handle, const nlohmann::json& settings) {
+  try {
+    if (auto ok = entry.setup(handle, settings); !ok) return std::unexpected(setup_failure(entry, ok.error()));
+    return {};
+  } catch (const std::exception& e) {
+    return std::unexpected(setup_failure(entry, e.what()));
+  }
+}
+
 // Under the registry lock: set up, and append only on success.
 std::expected<void, std::string> register_set_up(PluginRegistry& registry, ShellHandle& handle,
                                                  const std::shared_ptr<Module>& entry) {
   return registry.with_entries([&](auto&) -> std::expected<void, std::string> {
-    if (auto ok = entry->setup(handle, nlohmann::json(nullptr)); !ok) return std::unexpected(setup_failure(*entry, ok.error()));
+    if (auto ok = run_setup(*entry, handle, nlohmann::json(nullptr)); !ok) return ok;
     registry.add(entry);
     return {};
   });
@@ -54,7 +65,7 @@ struct ShellApp::State {
 
   void hand_to_registry(const RunEvent& event) {
     manager->plugins().with_entries([&](auto& entries) {
-      for (auto& entry : entries) entry->on_run_event(handle, event);
+      for (auto& entry : entries) guarded("a run-event hook failed", [&] { entry->on_run_event(handle, event); });
     });
   }
 };
@@ -115,7 +126,7 @@ std::expected<ShellApp, std::string> AppBuilder::build(ShellContext context) && 
       if (already_set_up.contains(entry.get())) continue;
       auto it = settings.find(std::string(entry->name()));
       const nlohmann::json value = it == settings.end() ? nlohmann::json(nullptr) : it->second;
-      if (auto ok = entry->setup(handle, value); !ok) return std::unexpected(setup_failure(*entry, ok.error()));
+      if (auto ok = run_setup(*entry, handle, value); !ok) return ok;
     }
     return {};
   });
@@ -149,7 +160,13 @@ void ShellApp::run() && {
     // The embedded assets need no set-up.
     if (auto hook = std::move(s.setup_hook)) {
       s.setup_hook = nullptr;
-      if (auto ok = hook(*this); !ok) fatal("Failed to setup app: " + ok.error());
+      std::expected<void, std::string> ok;
+      try {
+        ok = hook(*this);
+      } catch (const std::exception& e) {
+        ok = std::unexpected(std::string(e.what()));
+      }
+      if (!ok) fatal("Failed to setup app: " + ok.error());
     }
     s.hand_to_registry(RunEvent{RunEventKind::ready, {}, {}});
   };

@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "shell/callback_guard.hpp"
 #include "shell/event_loop.hpp"
 #include "shell/glib_ptr.hpp"
 
@@ -56,7 +57,9 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
   auto scheme = unwrap_u32(value.get());
   if (!scheme) return;
   auto* loop = static_cast<std::weak_ptr<EventLoopProxy>*>(data);
-  if (auto proxy = loop->lock()) proxy->send([s = *scheme] { apply_color_scheme(s); });
+  guarded("colour-scheme change", [&] {
+    if (auto proxy = loop->lock()) proxy->send([s = *scheme] { apply_color_scheme(s); });
+  });
 }
 
 void start_listener_thread(std::shared_ptr<GDBusConnection> bus, const std::shared_ptr<EventLoopProxy>& loop);

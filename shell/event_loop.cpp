@@ -125,7 +125,9 @@ std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
   }
   g_signal_connect(loop->app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                      auto* l = static_cast<EventLoop*>(self);
-                     if (l->on_start_) l->proxy_->send(l->on_start_);
+                     guarded("activation", [l] {
+                       if (l->on_start_) l->proxy_->send(l->on_start_);
+                     });
                    }),
                    loop.get());
 

@@ -112,8 +112,10 @@ std::expected<void, std::string> create_configured_window(const ShellHandle& app
   if (spec.always_on_bottom) gtk_window_set_keep_below(window, TRUE);
   if (spec.always_on_top) gtk_window_set_keep_above(window, TRUE);
   if (spec.visible_on_all_workspaces) gtk_window_stick(window);
-  if (!spec.theme) {
-    if (auto scheme = read_portal_color_scheme()) apply_color_scheme(*scheme);
+  if (spec.theme) {
+    apply_color_scheme(*spec.theme == Theme::dark ? 1 : 0);
+  } else if (auto scheme = read_portal_color_scheme()) {
+    apply_color_scheme(*scheme);
   }
   if (spec.visible) {
     gtk_widget_show_all(widget);

@@ -61,11 +61,16 @@ class ShellHandle {
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
     auto result = task->get_future();
     if (!send_to_main([task] { (*task)(); })) return std::nullopt;
-    if constexpr (std::is_void_v<R>) {
-      result.get();
-      return std::optional<std::monostate>{};
-    } else {
-      return std::optional<R>(result.get());
+    try {
+      if constexpr (std::is_void_v<R>) {
+        result.get();
+        return std::optional<std::monostate>{};
+      } else {
+        return std::optional<R>(result.get());
+      }
+    } catch (const std::future_error&) {
+      // The loop ended before it ran the work: the queue was dropped.
+      return std::nullopt;
     }
   }
 

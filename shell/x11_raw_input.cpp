@@ -10,6 +10,7 @@
 #include <exception>
 #include <thread>
 
+#include "shell/callback_guard.hpp"
 #include "shell/event_loop.hpp"
 #include "shell/module.hpp"
 
@@ -101,7 +102,8 @@ bool display_is_x11(GdkDisplay* display) { return display != nullptr && GDK_IS_X
 
 void start_raw_input_thread(const std::shared_ptr<EventLoopProxy>& loop) {
   try {
-    std::thread(read_raw_keys, std::weak_ptr<EventLoopProxy>(loop)).detach();
+    std::thread([weak = std::weak_ptr<EventLoopProxy>(loop)] { guarded("raw input", [&] { read_raw_keys(weak); }); })
+        .detach();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "raw input: cannot start the thread: %s\n", e.what());
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "plugins/plugin_factories.hpp"
@@ -67,6 +68,38 @@ TEST(ProcessPlugin, OtherCommandsAreNotItsOwn) {
   Harness h;
   EXPECT_EQ(h.call("relaunch"), std::make_pair(false, std::string("(none)")));
   EXPECT_FALSE(h.manager->restart_on_exit.load());
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+TEST(ShellHandle, RunOnMainFromAWorkerWaitsForTheMainThread) {
+  Harness h;
+  std::optional<std::optional<int>> got;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    got = h.handle.run_on_main([] { return 41 + 1; });
+    done = true;
+  });
+  // This thread is the main thread of the handle: serve the loop until the
+  // worker has its answer.
+  for (int i = 0; i < 100000 && !done; ++i) g_main_context_iteration(nullptr, FALSE);
+  worker.join();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, std::optional<int>(42));
+  // On the main thread itself it runs at once.
+  EXPECT_EQ(h.handle.run_on_main([] { return 7; }), std::optional<int>(7));
+}
+
+TEST(ShellHandle, RunOnMainAfterTheLoopEndedGivesNothing) {
+  Harness h;
+  h.loop->close();
+  std::optional<int> got = 1;
+  std::thread([&] { got = h.handle.run_on_main([] { return 5; }); }).join();
+  EXPECT_EQ(got, std::nullopt);
 }
 
 }  // namespace
