@@ -131,6 +131,8 @@ class EventModule : public Module {
         call.reply->answer(answer ? BridgeReply::ok(*answer) : BridgeReply::error_text(answer.error()));
       } catch (const std::exception& e) {
         call.reply->answer(BridgeReply::error_text(e.what()));
+      } catch (...) {
+        call.reply->answer(BridgeReply::error_text("the event command failed"));
       }
     });
     return true;

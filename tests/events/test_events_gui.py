@@ -2,10 +2,12 @@
 """Events in the real shell under Xvfb at GDK_SCALE=2, on a page of the
 origin: emit and listen in one page, unlisten, the argument error of
 "unlisten", "zarvo://resize" in physical pixels, and closing taken over by a
-"zarvo://close-requested" listener, across a reload, until "unlisten"."""
+"zarvo://close-requested" listener, across a reload, until "unlisten"; no
+"zarvo://theme-changed" when the desktop's colour scheme changes."""
 
 import ctypes
 import json
+import subprocess
 import unittest
 
 import ferrowind_harness as h
@@ -81,6 +83,22 @@ ANY_CLOSE_PAGE = page("""
 (async function () {
   const id = await listen('zarvo://close-requested', {kind: 'Any'}, function (e) { report('close-any', e); });
   report('listening', id);
+})();
+""")
+
+# Counts theme events; once the page itself sees the dark scheme, one more
+# emission through the shell shows that nothing was still on its way.
+THEME_PAGE = page("""
+(async function () {
+  let themes = 0;
+  await listen('zarvo://theme-changed', {kind: 'Any'}, function () { themes++; });
+  await listen('zarvo://theme-changed', {kind: 'Window', label: 'main'}, function () { themes++; });
+  await listen('after', {kind: 'Any'}, function () { report('themes', themes); });
+  const dark = matchMedia('(prefers-color-scheme: dark)');
+  dark.addEventListener('change', function () {
+    if (dark.matches) call('emit', {event: 'after'});
+  });
+  report('listening', dark.matches);
 })();
 """)
 
@@ -170,6 +188,21 @@ class EventsTest(unittest.TestCase):
             self.assertEqual(len(s.server.requests_for("/beacon/close-requested")), 1)
 
             # Unlistened: now the close goes through and the run ends cleanly.
+            s.close_window(window)
+            self.assertEqual(shell.wait(), 0, shell.stderr)
+
+    def test_colour_scheme_change_sends_no_theme_event(self):
+        with h.Session(scale=2) as s:
+            s.server.route("/", THEME_PAGE)
+            shell = s.run_shell()
+            window = s.wait_for_windows()[0]
+            self.assertEqual(beacon(s, "listening"), False)  # no portal: light
+            # What the desktop portal says when the user picks the dark scheme.
+            subprocess.run(["gdbus", "emit", "--session", "--object-path", "/org/freedesktop/portal/desktop",
+                            "--signal", "org.freedesktop.portal.Settings.SettingChanged",
+                            "'org.freedesktop.appearance'", "'color-scheme'", "<uint32 1>"],
+                           env=s.shell_env(), check=True, stdout=subprocess.DEVNULL)
+            self.assertEqual(beacon(s, "themes"), 0)
             s.close_window(window)
             self.assertEqual(shell.wait(), 0, shell.stderr)
 
