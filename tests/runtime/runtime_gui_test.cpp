@@ -196,6 +196,22 @@ TEST(RuntimeGui, WindowIsMadeAndScriptsSentBeforeTheFirstCommitRunInOrderAfterIt
   EXPECT_EQ(o.lines().back(), (json{{"run_event", "exit"}}));
 }
 
+TEST(RuntimeGui, WindowKeepsItsLogicalSizeTitleIconAndBackgroundAtScaleTwo) {
+  TempDir dir;
+  auto env = isolated_env(dir);
+  env["ZARVO_TEST_MODE"] = "window";
+  env["GDK_SCALE"] = "2";
+  Outcome o = run({RUNTIME_TEST_APP, {}, env}, dir.path());
+  ASSERT_EQ(o.status, 0) << o.err;
+  json window = o.find("window");
+  ASSERT_TRUE(window.is_object()) << o.out;
+  EXPECT_EQ(window["size"], (json{640, 480}));
+  EXPECT_EQ(window["scale"], 2);
+  EXPECT_EQ(window["title"], "Runtime Test");
+  EXPECT_EQ(window["icon"], (json{2, 2}));
+  EXPECT_EQ(window["view_background"], (json{18, 18, 18, 255}));
+}
+
 TEST(RuntimeGui, RestartStartsTheResolvedExecutableOnceWithTheSameArguments) {
   TempDir dir;
   fs::path link = dir.path() / "link-to-app";

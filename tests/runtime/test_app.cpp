@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -109,6 +111,8 @@ ShellContext tiny_context(const std::string& label, const std::string& url) {
   window.background_color = Rgba8{18, 18, 18, 255};
   context.config.windows.push_back(window);
   context.config.plugin_settings["probe"] = json{{"k", 1}};
+  static const std::uint8_t icon_pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
+  context.window_icon = AppIcon{icon_pixels, 2, 2};
   context.assets = std::make_unique<AssetTable>();
   context.permission_table = std::make_unique<PermissionTable>();
   return context;
@@ -148,6 +152,20 @@ int window_mode(const std::string& mode) {
     AppManager& manager = handle.manager();
     report({{"registered", {manager.windows().contains("main"), manager.webviews().contains("main")}}});
     auto view = manager.webviews().find("main");
+    if (auto window = std::dynamic_pointer_cast<WindowImpl>(manager.windows().find("main"))) {
+      GtkWindow* w = window->native();
+      int width = 0, height = 0;
+      gtk_window_get_size(w, &width, &height);
+      GdkRGBA bg{};
+      webkit_web_view_get_background_color(std::dynamic_pointer_cast<WebviewImpl>(view)->native(), &bg);
+      GdkPixbuf* icon = gtk_window_get_icon(w);
+      report({{"window",
+               {{"size", {width, height}},
+                {"scale", gtk_widget_get_scale_factor(GTK_WIDGET(w))},
+                {"title", gtk_window_get_title(w)},
+                {"icon", icon ? json{gdk_pixbuf_get_width(icon), gdk_pixbuf_get_height(icon)} : json(nullptr)},
+                {"view_background", {std::lround(bg.red * 255), std::lround(bg.green * 255), std::lround(bg.blue * 255), std::lround(bg.alpha * 255)}}}}});
+    }
     if (mode == "automation") return {};  // stays open for the WebDriver session
     if (mode == "restart") {
       // The environment passes to the new process as it is now.
