@@ -178,7 +178,8 @@ TEST(RuntimeGui, WindowIsMadeAndScriptsSentBeforeTheFirstCommitRunInOrderAfterIt
   for (auto& v : order) (v.get<std::string>()[0] == 'm' ? main_side : worker_side).push_back(v);
   EXPECT_EQ(main_side, (std::vector<std::string>{"m1", "m2"}));
   EXPECT_EQ(worker_side, (std::vector<std::string>{"w1", "w2"}));
-  std::string page = "data:text/html,<!doctype html><title>runtime</title><p>hello</p>";
+  // The bridge's scripts were injected at document start.
+  EXPECT_EQ(o.find("bridge"), (json{true, {{"currentWindow", {{"label", "main"}}}, {"currentWebview", {{"label", "main"}}}}}));
   json finished = nullptr;
   for (auto& line : o.lines())
     if (line.contains("finished_url")) finished = line;

@@ -183,8 +183,10 @@ int window_mode(const std::string& mode) {
     probe->on_finished = [handle](const WebviewRef& ref, std::string url) {
       report({{"finished_url", url}, {"current_url", ref->current_url()}});
       auto impl = std::dynamic_pointer_cast<WebviewImpl>(ref);
-      read_page(impl->native(), "JSON.stringify(window.__order)", [handle, ref, impl](std::string order) {
-        report({{"order", json::parse(order, nullptr, false)}});
+      read_page(impl->native(), "JSON.stringify([window.__order, window.isZarvo === true, window.__ZARVO_INTERNALS__ && window.__ZARVO_INTERNALS__.metadata])", [handle, ref, impl](std::string seen) {
+        json parsed = json::parse(seen, nullptr, false);
+        report({{"order", parsed.is_array() ? parsed[0] : json(nullptr)}});
+        report({{"bridge", parsed.is_array() ? json{parsed[1], parsed[2]} : json(nullptr)}});
         // A same-document navigation moves the current URL along; the
         // second round trip lets the URI change reach this side first.
         read_page(impl->native(), "location.hash = 'frag'; 1", [handle, ref, impl](std::string) {
