@@ -6,7 +6,7 @@ namespace ferrowind {
 std::expected<void, std::string> setup_hook(zarvo::ShellApp& app) {
   zarvo::ShellHandle handle = app.handle();
   // Fire and forget: nothing waits for the check or reads its outcome.
-  app.handle().spawn([handle] { update_on_launch(handle); });
+  app.handle().spawn([handle = std::move(handle)] { update_on_launch(handle); });
   return {};
 }
 
