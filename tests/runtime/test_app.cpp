@@ -167,6 +167,24 @@ int window_mode(const std::string& mode) {
                 {"view_background", {std::lround(bg.red * 255), std::lround(bg.green * 255), std::lround(bg.blue * 255), std::lround(bg.alpha * 255)}}}}});
     }
     if (mode == "automation") return {};  // stays open for the WebDriver session
+    if (mode == "theme") {
+      // The portal's answer at window creation, then the change it signals.
+      GtkSettings* settings = gtk_settings_get_default();
+      gboolean dark = FALSE;
+      g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+      report({{"dark_at_start", dark == TRUE}});
+      g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                       G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                         gboolean now = FALSE;
+                         g_object_get(object, "gtk-application-prefer-dark-theme", &now, nullptr);
+                         report({{"dark_after_change", now == TRUE}});
+                         auto* manager = static_cast<AppManager*>(data);
+                         if (auto window = std::dynamic_pointer_cast<WindowImpl>(manager->windows().find("main")))
+                           if (window->native()) gtk_widget_destroy(GTK_WIDGET(window->native()));
+                       }),
+                       &manager);
+      return {};
+    }
     if (mode == "restart") {
       // The environment passes to the new process as it is now.
       setenv("ZARVO_TEST_MODE", "record", 1);
