@@ -163,10 +163,45 @@ void on_own_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
 }
 
+// The web view whose content manager this is, among the widgets of every
+// toplevel window.
+WebKitWebView* view_of_content(WebKitUserContentManager* content) {
+  struct Search {
+    WebKitUserContentManager* content;
+    WebKitWebView* found = nullptr;
+    static void visit(GtkWidget* widget, gpointer data) {
+      auto* search = static_cast<Search*>(data);
+      if (search->found) return;
+      if (WEBKIT_IS_WEB_VIEW(widget) &&
+          webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(widget)) == search->content) {
+        search->found = WEBKIT_WEB_VIEW(widget);
+        return;
+      }
+      if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), visit, data);
+    }
+  } search{content};
+  std::unique_ptr<GList, decltype(&g_list_free)> toplevels(gtk_window_list_toplevels(), &g_list_free);
+  for (GList* item = toplevels.get(); item && !search.found; item = item->next)
+    Search::visit(GTK_WIDGET(item->data), &search);
+  return search.found;
+}
+
+// Script messages name no view: the content manager carries the label, or
+// it is learnt once from the view that uses the content manager.
+WebviewRef view_of_message(const ShellHandle& app, WebKitUserContentManager* content) {
+  if (!g_object_get_data(G_OBJECT(content), webview_label_data_key)) {
+    WebKitWebView* view = view_of_content(content);
+    const auto* label = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), webview_label_data_key)) : nullptr;
+    if (!label) return nullptr;
+    g_object_set_data_full(G_OBJECT(content), webview_label_data_key, g_strdup(label), g_free);
+  }
+  return find_view(app, content);
+}
+
 void on_script_message(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data) {
   try {
     auto& app = *static_cast<ShellHandle*>(data);
-    WebviewRef view = find_view(app, content);
+    WebviewRef view = view_of_message(app, content);
     if (!view || !view->alive()) return;  // the view has gone: the message is dropped
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value) return;

@@ -56,10 +56,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(ZARVO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
-
 function(zarvo_embed_scripts target)
   cmake_parse_arguments(ARG "" "NAME;NAMESPACE" "FILES;OPTIONAL_FILES" ${ARGN})
+  # This file, run in script mode, does the generation.
+  set(ZARVO_EMBED_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   if(NOT ARG_NAME)
     message(FATAL_ERROR "zarvo_embed_scripts: NAME is required")
   endif()

@@ -1,0 +1,145 @@
+// A small application on the framework layer with a test plug-in and a test
+// grant, driven by bridge_gui_tests.  Its page (a local page of the
+// framework's own scheme) calls the plug-in and hands back what it got; the
+// program prints that, with what the plug-in saw, as one JSON line.
+//   bridge_test_app scheme    the calls go over the "ipc" scheme
+//   bridge_test_app fallback  the page's policy blocks the scheme: messages
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/call_args.hpp"
+#include "bridge/channel_queue.hpp"
+#include "permissions/command_grant.hpp"
+#include "permissions/glob_pattern.hpp"
+#include "shell/app_builder.hpp"
+#include "shell/app_manager.hpp"
+#include "bridge_test_page_js.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace zarvo;
+
+// A JSON string of exactly n bytes.
+std::string json_text_of_size(std::size_t n) { return "\"" + std::string(n - 2, 'a') + "\""; }
+
+class TestPlugin : public Module {
+ public:
+  std::string_view name() const override { return "test"; }
+
+  bool handle(ShellHandle& app, ModuleCall& call) override {
+    const std::string& command = call.command;
+    if (command == "echo") {
+      call.reply->answer(BridgeReply::ok(std::get<json>(call.body)));
+    } else if (command == "raw") {
+      const auto* bytes = std::get_if<Bytes>(&call.body);
+      call.reply->answer(bytes ? BridgeReply::ok_raw(*bytes) : BridgeReply::error_text("expected bytes"));
+    } else if (command == "later") {
+      auto value = arg<int>(call, "value");
+      if (!value) {
+        call.reply->answer(BridgeReply::error_text(value.error()));
+        return true;
+      }
+      // Answered from a worker of the run time, after the handler returned.
+      app.spawn([reply = call.reply, v = *value] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reply->answer(BridgeReply::ok(v * 2));
+      });
+    } else if (command == "twice") {
+      call.reply->answer(BridgeReply::ok("first"));
+      app.spawn([this, reply = call.reply] { second_answer_taken = reply->answer(BridgeReply::ok("second")); });
+    } else if (command == "big") {
+      auto size = arg<std::size_t>(call, "size");
+      // An array whose JSON text is exactly size bytes.
+      std::string text = "[" + json_text_of_size(size.value_or(10) - 2) + "]";
+      call.reply->answer(BridgeReply{BridgeReply::Kind::ok_json, text, {}});
+    } else if (command == "store") {
+      auto size = arg<std::size_t>(call, "size");
+      auto queue = app.manager().state().get<ChannelQueue>();
+      call.reply->answer(BridgeReply::ok(queue->store(call.view, BridgeReply::ok_raw(Bytes(size.value_or(1), 7)))));
+    } else if (command == "stream") {
+      auto channel = channel_arg(app, call, "onMessage");
+      auto json_sizes = arg<std::vector<std::size_t>>(call, "json");
+      auto raw_sizes = arg<std::vector<std::size_t>>(call, "raw");
+      if (!channel || !json_sizes || !raw_sizes) {
+        call.reply->answer(BridgeReply::error_text("bad stream arguments"));
+        return true;
+      }
+      call.reply->answer(BridgeReply::ok(nullptr));
+      // Sent from a worker; letting go of the channel sends the end.
+      app.spawn([channel = *channel, json_sizes = *json_sizes, raw_sizes = *raw_sizes]() {
+        for (auto n : json_sizes) channel->send(BridgeReply{BridgeReply::Kind::ok_json, json_text_of_size(n), {}});
+        for (auto n : raw_sizes) channel->send(BridgeReply::ok_raw(Bytes(n, 1)));
+      });
+    } else if (command == "report") {
+      json out{{"page", std::get<json>(call.body)},
+               {"second_answer_taken", second_answer_taken.load()},
+               {"bridge_key", app.manager().bridge_key()}};
+      std::printf("%s\n", out.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+      std::fflush(stdout);
+      call.reply->answer(BridgeReply::ok(nullptr));
+      app.request_exit(0);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  std::atomic<bool> second_answer_taken{true};
+};
+
+// Local pages of the main window may call every command of "test" but
+// "denied".
+std::unique_ptr<PermissionTable> test_table() {
+  ResolvedPermissions resolved;
+  CommandGrant grant;
+  grant.context = ExecutionContext::local();
+  grant.window_patterns.push_back(*GlobPattern::parse("main"));
+  for (const char* command : {"echo", "raw", "later", "twice", "big", "store", "stream", "report", "batch"})
+    resolved.allowed_commands[std::string("plugin:test|") + command] = {grant};
+  resolved.allowed_commands["plugin:nothing|x"] = {grant};
+  return std::make_unique<PermissionTable>(PermissionCatalogs{}, std::move(resolved));
+}
+
+std::string page_html(bool block_scheme) {
+  std::string html = "<!doctype html><html><head><meta charset=\"utf-8\">";
+  // The scheme is another origin: this policy blocks the fetch, not messages.
+  if (block_scheme) html += "<meta http-equiv=\"Content-Security-Policy\" content=\"connect-src 'self'\">";
+  html += "<title>bridge</title></head><body><script>";
+  html += bridge_test::bridge_page_js;
+  html += "</script></body></html>";
+  return html;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "scheme";
+  ShellContext context;
+  context.config.identifier = "com.example.zarvo-bridge-test";
+  context.config.product_name = "Bridge Test";
+  WindowSpec window;
+  window.label = "main";
+  window.url = {WindowUrl::Kind::app_path, "index.html"};
+  window.width = 400;
+  window.height = 300;
+  context.config.windows.push_back(window);
+  context.assets = std::make_unique<AssetTable>();
+  std::string html = page_html(mode == "fallback");
+  context.assets->assets["index.html"] = Bytes(html.begin(), html.end());
+  context.permission_table = test_table();
+
+  auto builder = AppBuilder::default_builder();
+  builder.plugin(std::make_shared<TestPlugin>());
+  auto app = std::move(builder).build(std::move(context));
+  if (!app) {
+    std::fprintf(stderr, "build failed: %s\n", app.error().c_str());
+    return 101;
+  }
+  std::move(*app).run();
+}
