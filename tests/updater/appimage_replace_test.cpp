@@ -30,11 +30,7 @@ class AppImageReplace : public ::testing::Test {
   }
   ReplaceOptions options() const {
     ReplaceOptions o;
-    o.env = [env = env_](const char* name) -> std::optional<std::string> {
-      auto it = env.find(name);
-      if (it == env.end()) return std::nullopt;
-      return it->second;
-    };
+    o.env = env_lookup(env_);
     return o;
   }
   unsigned mode_of(const fs::path& p) const {

@@ -4,6 +4,7 @@
 
 #include "updater/endpoint.hpp"
 #include "updater/proxy_choice.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -55,11 +56,7 @@ class ProxyTable : public ::testing::TestWithParam<ProxyCase> {};
 
 TEST_P(ProxyTable, Chooses) {
   const auto& c = GetParam();
-  auto choice = choose_proxy(c.scheme, [&](const char* name) -> std::optional<std::string> {
-    auto it = c.env.find(name);
-    if (it == c.env.end()) return std::nullopt;
-    return it->second;
-  });
+  auto choice = choose_proxy(c.scheme, zarvo_test::env_lookup(c.env));
   EXPECT_EQ(choice.proxy, c.proxy) << c.name;
   EXPECT_EQ(choice.no_proxy, c.no_proxy) << c.name;
 }

@@ -33,11 +33,7 @@ class HttpClient : public ::testing::Test {
     HttpRequest r;
     r.url = server_->url(path);
     r.headers = with_accept({}, "application/json");
-    r.env = [env](const char* name) -> std::optional<std::string> {
-      auto it = env.find(name);
-      if (it == env.end()) return std::nullopt;
-      return it->second;
-    };
+    r.env = env_lookup(env);
     return r;
   }
 
@@ -157,11 +153,7 @@ TEST_F(HttpClient, ProxyFromTheEnvironment) {
   for (const auto& c : cases) {
     HttpRequest req;
     req.url = target;
-    req.env = [env = c.env](const char* name) -> std::optional<std::string> {
-      auto it = env.find(name);
-      if (it == env.end()) return std::nullopt;
-      return it->second;
-    };
+    req.env = env_lookup(c.env);
     auto before = plain.requests().size();
     auto r = http_get(req);
     if (c.via_proxy) {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,9 @@ void write_file(const fs::path& p, const std::string& text);
 std::string base64(const std::string& bytes);
 std::string unbase64(const std::string& text);
 std::vector<std::uint8_t> bytes_of(const std::string& text);
+
+// An environment made of the given variables only.
+std::function<std::optional<std::string>(const char*)> env_lookup(std::map<std::string, std::string> vars);
 
 // Runs a program with arguments (no shell); returns its exit status.
 int run_program(const std::vector<std::string>& argv);

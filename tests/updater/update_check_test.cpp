@@ -41,11 +41,7 @@ class UpdateCheck : public ::testing::Test {
     auto c = make_update_checker(settings, SemVer::parse(version).value(), std::string("/opt/Ferrowind.AppImage"),
                                  std::unexpected(std::string("unused")));
     EXPECT_TRUE(c);
-    auto ca = tls_->ca_cert.string();
-    c->env = [ca](const char* name) -> std::optional<std::string> {
-      if (std::string_view(name) == "SSL_CERT_FILE") return ca;
-      return std::nullopt;
-    };
+    c->env = env_lookup({{"SSL_CERT_FILE", tls_->ca_cert.string()}});
     return *c;
   }
   void serve_manifest(const json& manifest, int status = 200) {
