@@ -6,6 +6,7 @@ inline script.  Both load the same page in the same session, alternately.
     startup_bench.py FLOOR_PROGRAM [RUNS]
 """
 
+import os
 import statistics
 import sys
 import time
@@ -29,7 +30,7 @@ def one_run(session, start, window_name, count):
 
 
 def main():
-    floor = sys.argv[1]
+    floor = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     with h.Session() as s:
         s.server.route("/", h.page(PAGE))
