@@ -213,6 +213,18 @@ TEST(RuntimeGui, WindowKeepsItsLogicalSizeTitleIconAndBackgroundAtScaleTwo) {
   EXPECT_EQ(window["view_background"], (json{18, 18, 18, 255}));
 }
 
+TEST(RuntimeGui, BackSideButtonIsASyntheticEventAndGoesBackUnlessPrevented) {
+  TempDir dir;
+  auto env = isolated_env(dir);
+  env["ZARVO_TEST_MODE"] = "side-buttons";
+  Outcome o = run({RUNTIME_TEST_APP, {}, env}, dir.path());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.find("on_page_b"), true);
+  EXPECT_EQ(o.find("seen"), (json{"down:3:8", "up:3:0"}));
+  EXPECT_EQ(o.find("url_after_prevented").get<std::string>().find("page b") != std::string::npos, true);
+  EXPECT_EQ(o.find("went_back"), true);
+}
+
 TEST(RuntimeGui, RestartStartsTheResolvedExecutableOnceWithTheSameArguments) {
   TempDir dir;
   fs::path link = dir.path() / "link-to-app";

@@ -140,8 +140,59 @@ void read_page(WebKitWebView* view, const char* script, std::function<void(std::
       heap);
 }
 
+// A press and release of a side button, as GDK would deliver them.
+void send_side_button(WebKitWebView* view, unsigned button) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+    event->button.button = button;
+    event->button.x = 20;
+    event->button.y = 20;
+    event->button.time = GDK_CURRENT_TIME;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view)));
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+  }
+}
+
+const char* const page_a = "data:text/html,<title>a</title><p>page a</p>";
+const char* const page_b = "data:text/html,<title>b</title><p style='height:500px'>page b</p>";
+
+// Page a, then page b; the back button with the page preventing the default
+// (nothing moves), then without (the view goes back to page a).
+void run_side_button_check(const ShellHandle& handle, const std::shared_ptr<ProbePlugin>& probe) {
+  probe->on_finished = [handle, probe](const WebviewRef& ref, std::string) {
+    auto impl = std::dynamic_pointer_cast<WebviewImpl>(ref);
+    probe->on_finished = [handle, impl](const WebviewRef&, std::string url) {
+      report({{"on_page_b", url == page_b}});
+      const char* listen =
+          "window.__seen = []; window.__prevent = true;"
+          "addEventListener('mousedown', e => __seen.push('down:' + e.button + ':' + e.buttons));"
+          "addEventListener('mouseup', e => { __seen.push('up:' + e.button + ':' + e.buttons);"
+          "  if (__prevent) e.preventDefault(); }); 1";
+      read_page(impl->native(), listen, [handle, impl](std::string) {
+        send_side_button(impl->native(), 8);
+        read_page(impl->native(), "JSON.stringify(window.__seen)", [handle, impl](std::string seen) {
+          report({{"seen", json::parse(seen, nullptr, false)}, {"url_after_prevented", impl->current_url()}});
+          g_signal_connect(impl->native(), "notify::uri", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
+                             const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+                             if (g_strcmp0(uri, page_a) != 0) return;
+                             report({{"went_back", true}});
+                             gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                           }),
+                           nullptr);
+          read_page(impl->native(), "window.__prevent = false; 1",
+                    [impl](std::string) { send_side_button(impl->native(), 8); });
+        });
+      });
+    };
+    webkit_web_view_load_uri(impl->native(), page_b);
+  };
+}
+
 int window_mode(const std::string& mode) {
-  const std::string page = "data:text/html,<!doctype html><title>runtime</title><p>hello</p>";
+  const std::string page = mode == "side-buttons" ? page_a : "data:text/html,<!doctype html><title>runtime</title><p>hello</p>";
   std::string label = mode == "bad-label" ? "bad label" : "main";
   auto probe = std::make_shared<ProbePlugin>(mode == "bad-plugin");
   auto builder = AppBuilder::default_builder();
@@ -167,6 +218,10 @@ int window_mode(const std::string& mode) {
                 {"view_background", {std::lround(bg.red * 255), std::lround(bg.green * 255), std::lround(bg.blue * 255), std::lround(bg.alpha * 255)}}}}});
     }
     if (mode == "automation") return {};  // stays open for the WebDriver session
+    if (mode == "side-buttons") {
+      run_side_button_check(handle, probe);
+      return {};
+    }
     if (mode == "theme") {
       // The portal's answer at window creation, then the change it signals.
       GtkSettings* settings = gtk_settings_get_default();
