@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -100,6 +101,8 @@ UpdateResult<ChildResult> run_child(const std::vector<std::string>& argv, ChildS
       if (n <= 0) break;
       if (streams == ChildStreams::capture_stdout) result.output.append(buffer, static_cast<std::size_t>(n));
     }
+    // A password dialog's answer passed through here.
+    explicit_bzero(buffer, sizeof buffer);
     out.close_read();
   }
   auto status = wait_child(pid);
