@@ -163,11 +163,18 @@ std::map<std::string, std::optional<std::string>> isolated_env(const TempDir& di
           {"ZARVO_WEBVIEW_AUTOMATION", std::nullopt}};
 }
 
+// The test app in one mode, with the isolated environment and any extras.
+Outcome run_mode(const TempDir& dir, const char* mode,
+                 const std::map<std::string, std::optional<std::string>>& extra = {}) {
+  auto env = isolated_env(dir);
+  env["ZARVO_TEST_MODE"] = mode;
+  for (auto& [k, v] : extra) env[k] = v;
+  return run({RUNTIME_TEST_APP, {}, env}, dir.path());
+}
+
 TEST(RuntimeGui, WindowIsMadeAndScriptsSentBeforeTheFirstCommitRunInOrderAfterIt) {
   TempDir dir;
-  auto env = isolated_env(dir);
-  env["ZARVO_TEST_MODE"] = "window";
-  Outcome o = run({RUNTIME_TEST_APP, {}, env}, dir.path());
+  Outcome o = run_mode(dir, "window");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.find("probe_setup"), (json{{"k", 1}}));
   EXPECT_EQ(o.find("registered"), (json{true, true}));
@@ -199,10 +206,7 @@ TEST(RuntimeGui, WindowIsMadeAndScriptsSentBeforeTheFirstCommitRunInOrderAfterIt
 
 TEST(RuntimeGui, WindowKeepsItsLogicalSizeTitleIconAndBackgroundAtScaleTwo) {
   TempDir dir;
-  auto env = isolated_env(dir);
-  env["ZARVO_TEST_MODE"] = "window";
-  env["GDK_SCALE"] = "2";
-  Outcome o = run({RUNTIME_TEST_APP, {}, env}, dir.path());
+  Outcome o = run_mode(dir, "window", {{"GDK_SCALE", "2"}});
   ASSERT_EQ(o.status, 0) << o.err;
   json window = o.find("window");
   ASSERT_TRUE(window.is_object()) << o.out;
@@ -215,9 +219,7 @@ TEST(RuntimeGui, WindowKeepsItsLogicalSizeTitleIconAndBackgroundAtScaleTwo) {
 
 TEST(RuntimeGui, BackSideButtonIsASyntheticEventAndGoesBackUnlessPrevented) {
   TempDir dir;
-  auto env = isolated_env(dir);
-  env["ZARVO_TEST_MODE"] = "side-buttons";
-  Outcome o = run({RUNTIME_TEST_APP, {}, env}, dir.path());
+  Outcome o = run_mode(dir, "side-buttons");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.find("on_page_b"), true);
   EXPECT_EQ(o.find("seen"), (json{"down:3:8", "up:3:0"}));
