@@ -73,7 +73,9 @@ case "$MODE" in
       -DFERROWIND_ORIGIN="https://127.0.0.1:$TEST_PORT" \
       -DFERROWIND_UPDATE_PUBKEY="$(base64 -w0 "$key_dir/update.pub")" \
       -DFERROWIND_TEST_KEY_DIR="$key_dir"
-    ctest --test-dir "$TEST_BUILD_DIR" --output-on-failure -j "$(nproc)"
+    # A default bound for tests that set none, so one hung test cannot use up
+    # a CI run.
+    ctest --test-dir "$TEST_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
     ;;
   *)
     echo "usage: $0 [build|run|test]" >&2
