@@ -504,6 +504,10 @@ class Session:
     def windows(self, name="Ferrowind", mapped=True):
         return self.x11("find" if mapped else "find-any", name).split()
 
+    def mapped_top_levels(self):
+        """(id, name) of every mapped top-level window on the display."""
+        return [tuple((line.split(" ", 1) + [""])[:2]) for line in self.x11("list").splitlines()]
+
     def wait_for_windows(self, name="Ferrowind", count=1, timeout=DEFAULT_TIMEOUT):
         return wait_until(lambda: (lambda w: w if len(w) >= count else None)(self.windows(name)),
                           timeout, what="%d window(s) named %s" % (count, name))

@@ -5,6 +5,7 @@
  *
  *   x11-window-tool find NAME          ids of the mapped top-level windows named NAME
  *   x11-window-tool find-any NAME      ... mapped or not
+ *   x11-window-tool list               id and name of every mapped top-level window
  *   x11-window-tool info ID            one line of JSON about the window
  *   x11-window-tool pixel ID X Y       the pixel's colour as #rrggbb
  *   x11-window-tool close ID           send WM_DELETE_WINDOW
@@ -50,6 +51,7 @@ static char *window_name(Display *d, Window w) {
   return NULL;
 }
 
+/* name == NULL: every mapped top-level window, with its name. */
 static int find_windows(Display *d, const char *name, int mapped_only) {
   Window root = DefaultRootWindow(d), parent, *children = NULL;
   unsigned int n = 0;
@@ -59,7 +61,8 @@ static int find_windows(Display *d, const char *name, int mapped_only) {
     if (!XGetWindowAttributes(d, children[i], &attributes)) continue;
     if (mapped_only && attributes.map_state != IsViewable) continue;
     char *own = window_name(d, children[i]);
-    if (own && strcmp(own, name) == 0) printf("0x%lx\n", (unsigned long)children[i]);
+    if (!name) printf("0x%lx %s\n", (unsigned long)children[i], own ? own : "");
+    else if (own && strcmp(own, name) == 0) printf("0x%lx\n", (unsigned long)children[i]);
     free(own);
   }
   if (children) XFree(children);
@@ -176,8 +179,16 @@ static int close_window(Display *d, Window w) {
 }
 
 int main(int argc, char **argv) {
+  if (argc == 2 && strcmp(argv[1], "list") == 0) {
+    Display *d = XOpenDisplay(NULL);
+    if (!d) return 1;
+    XSetErrorHandler(ignore_errors);
+    int status = find_windows(d, NULL, 1);
+    XCloseDisplay(d);
+    return status;
+  }
   if (argc < 3) {
-    fprintf(stderr, "usage: %s find|find-any|info|pixel|close ...\n", argv[0]);
+    fprintf(stderr, "usage: %s list|find|find-any|info|pixel|close ...\n", argv[0]);
     return 2;
   }
   Display *d = XOpenDisplay(NULL);

@@ -38,7 +38,7 @@ class MainWindowTest(unittest.TestCase):
                 request = s.server.wait_for_request("/")
                 self.assertEqual(request.method, "GET")
                 windows = s.wait_for_windows("Ferrowind", 1)
-                self.assertEqual(len(windows), 1)
+                self.assertEqual(s.mapped_top_levels(), [(windows[0], "Ferrowind")])
                 info = s.window_info(windows[0])
                 self.assertTrue(info["mapped"])
                 self.assertEqual((info["width"], info["height"]), (1280, 860))
