@@ -27,9 +27,12 @@ class AppBuilder {
   AppBuilder& plugin(std::shared_ptr<Module> entry);
   AppBuilder& setup(SetupHook hook);
 
-  // Creates the manager, the GTK event loop, the built-in modules and the
-  // managed state, then initialises every registry entry.  Error texts are
-  // those printed after "error while running ...: ".
+  // Main thread.  Creates the manager, the GTK event loop, the built-in
+  // modules and the managed state, then initialises every registry entry.
+  // Error texts are those printed after "error while running ...: ".  A
+  // failure to create the event loop ("Failed to initialize gtk backend!: ...",
+  // or a thread other than the main thread) is reported here and ends the
+  // process with status 101.
   std::expected<ShellApp, std::string> build(ShellContext context) &&;
 
  private:

@@ -265,9 +265,10 @@ int window_mode(const std::string& mode) {
         read_page(impl->native(), "location.hash = 'frag'; 1", [handle, ref, impl](std::string) {
           read_page(impl->native(), "location.href", [handle, ref](std::string href) {
             report({{"after_hash", {{"href", href}, {"current_url", ref->current_url()}}}});
-            // Closing the last window ends the run.
+            // A close request as the window manager sends it: no page took
+            // closing over, so the window goes and with it the run.
             if (auto window = std::dynamic_pointer_cast<WindowImpl>(handle.manager().windows().find("main")))
-              gtk_widget_destroy(GTK_WIDGET(window->native()));
+              gtk_window_close(window->native());
           });
         });
       });
