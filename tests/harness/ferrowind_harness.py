@@ -521,6 +521,10 @@ class Session:
     def close_window(self, window):
         self.x11("close", window)
 
+    def resize_window(self, window, width, height):
+        """Resizes in device pixels (there is no window manager to ask)."""
+        self.x11("resize", window, str(width), str(height))
+
     def close(self):
         for shell in self._shells:
             shell.kill()

@@ -2,15 +2,52 @@
 """The harness itself: the https server with its test CA, the trust bundle
 seen through the private mount namespace, the display and the session bus."""
 
-import json
-import os
 import ssl
 import subprocess
+import sys
 import unittest
 import urllib.error
 import urllib.request
 
 import ferrowind_harness as h
+
+# A window with size hints that prints the protocol message it is sent.
+MAKE_WINDOW = r"""
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+x.XSetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class Hints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long)] + [(n, ctypes.c_int) for n in
+        ("x", "y", "w", "h", "min_w", "min_h", "max_w", "max_h", "wi", "hi", "a1", "a2", "a3", "a4", "bw", "bh", "g")]
+x.XSetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Hints)]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0)
+x.XStoreName(d, w, b"harness-window")
+hints = Hints(flags=1 << 4, min_w=150, min_h=80)
+x.XSetWMNormalHints(d, w, ctypes.byref(hints))
+delete = ctypes.c_ulong(x.XInternAtom(d, b"WM_DELETE_WINDOW", 0))
+x.XSetWMProtocols(d, w, ctypes.byref(delete), 1)
+x.XMapWindow(d, w)
+x.XFlush(d)
+event = (ctypes.c_long * 24)()
+while True:
+    x.XNextEvent(d, event)
+    if event[0] & 0xffffffff == 33 and event[7] == delete.value:  # ClientMessage, data.l[0]
+        print("WM_DELETE_WINDOW")
+        break
+"""
 
 
 class HarnessTest(unittest.TestCase):
@@ -46,6 +83,24 @@ class HarnessTest(unittest.TestCase):
             self.assertIn(ca, shell.stdout)
             with open(h.SYSTEM_BUNDLE) as f:
                 self.assertNotIn(ca, f.read())
+
+    def test_window_tool_on_a_plain_x_window(self):
+        # xmessage-like: a bare window made by the tool's own library, so the
+        # tool is checked without the shell.
+        with h.Session(server=False, dbus=False) as s:
+            maker = s.run_shell(program=sys.executable, trusted=False, args=["-c", MAKE_WINDOW])
+            window = h.wait_until(lambda: s.windows("harness-window"), what="the window")[0]
+            info = s.window_info(window)
+            self.assertEqual((info["width"], info["height"], info["mapped"]), (200, 100, True))
+            self.assertEqual(info["min_size"], [150, 80])
+            self.assertIsNone(info["max_size"])
+            self.assertEqual(info["icon_sizes"], [])
+            self.assertIn((window, "harness-window"), s.mapped_top_levels())
+            s.resize_window(window, 300, 120)
+            h.wait_until(lambda: s.window_info(window)["width"] == 300, what="the resize")
+            s.close_window(window)
+            self.assertEqual(maker.wait(), 0, maker.stderr)
+            self.assertEqual(maker.stdout.strip(), "WM_DELETE_WINDOW")
 
     def test_display_and_session_bus(self):
         with h.Session(server=False) as s:

@@ -9,6 +9,7 @@
  *   x11-window-tool info ID            one line of JSON about the window
  *   x11-window-tool pixel ID X Y       the pixel's colour as #rrggbb
  *   x11-window-tool close ID           send WM_DELETE_WINDOW
+ *   x11-window-tool resize ID W H      resize it (device pixels), as a window manager would
  *
  * The display is the one DISPLAY names.  Exit status 0 on success, 1 when the
  * window or display is not there, 2 on a usage error.
@@ -188,7 +189,7 @@ int main(int argc, char **argv) {
     return status;
   }
   if (argc < 3) {
-    fprintf(stderr, "usage: %s list|find|find-any|info|pixel|close ...\n", argv[0]);
+    fprintf(stderr, "usage: %s list|find|find-any|info|pixel|close|resize ...\n", argv[0]);
     return 2;
   }
   Display *d = XOpenDisplay(NULL);
@@ -207,7 +208,11 @@ int main(int argc, char **argv) {
     Window w = (Window)strtoul(argv[2], NULL, 0);
     if (strcmp(command, "info") == 0) status = info(d, w);
     else if (strcmp(command, "close") == 0) status = close_window(d, w);
-    else if (strcmp(command, "pixel") == 0 && argc == 5)
+    else if (strcmp(command, "resize") == 0 && argc == 5) {
+      XResizeWindow(d, w, (unsigned)atoi(argv[3]), (unsigned)atoi(argv[4]));
+      XSync(d, False);
+      status = 0;
+    } else if (strcmp(command, "pixel") == 0 && argc == 5)
       status = pixel(d, w, atoi(argv[3]), atoi(argv[4]));
   }
   XCloseDisplay(d);
