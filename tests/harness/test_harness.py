@@ -44,7 +44,7 @@ x.XFlush(d)
 event = (ctypes.c_long * 24)()
 while True:
     x.XNextEvent(d, event)
-    if event[0] & 0xffffffff == 33 and event[7] == delete.value:  # ClientMessage, data.l[0]
+    if (event[0] & 0xffffffff) == 33 and event[7] == delete.value:  # ClientMessage, data.l[0]
         print("WM_DELETE_WINDOW")
         break
 """
