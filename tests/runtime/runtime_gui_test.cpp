@@ -312,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "`-`, `/`, `:` and `_`."},
         FatalRow{"data_dir", "window", {{"XDG_DATA_HOME", "@/a-file"}},
                  "Failed to setup app: Not a directory (os error 20)"},
-        FatalRow{"plugin_setup", "bad-plugin", {}, "failed to initialize plugin `probe`: nope"}),
+        FatalRow{"plugin_setup", "bad-plugin", {}, "failed to initialize plugin `probe`: nope"},
+        FatalRow{"off_main_thread", "off-main", {}, "the event loop must be created on the main thread"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
@@ -290,5 +291,11 @@ int main(int argc, char** argv) {
   std::string mode = env_or("ZARVO_TEST_MODE", "window");
   if (mode == "record") return record_mode(argc, argv);
   if (mode == "prelude") return prelude_mode();
+  if (mode == "off-main") {
+    // Building on another thread is refused.
+    int status = 0;
+    std::thread([&] { status = window_mode("window"); }).join();
+    return status;
+  }
   return window_mode(mode);
 }
