@@ -19,7 +19,7 @@ TEST_P(EventNameRule, AcceptsOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, EventNameRule,
+    EventNames, EventNameRule,
     ::testing::Values(
         NameCase{"the shell's own event", "update-ready", true},
         NameCase{"framework event", "zarvo://resize", true},

@@ -23,7 +23,7 @@ TEST_P(TargetJsonForm, WritesAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SixKinds, TargetJsonForm,
+    TargetKinds, TargetJsonForm,
     ::testing::Values(FormCase{ListenerTarget::any(), R"({"kind":"Any"})"},
                       FormCase{ListenerTarget::any_label("main"), R"({"kind":"AnyLabel","label":"main"})"},
                       FormCase{ListenerTarget::app(), R"({"kind":"App"})"},
@@ -51,7 +51,7 @@ TEST_P(TargetJsonRefused, GivesTheReadersReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, TargetJsonRefused,
+    TargetForms, TargetJsonRefused,
     ::testing::Values(
         BadCase{R"("Any")", "invalid type: string \"Any\", expected a listener target object"},
         BadCase{R"({})", "missing field `kind`"},

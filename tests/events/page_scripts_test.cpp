@@ -13,7 +13,7 @@ namespace {
 
 using testing::JsPage;
 
-class PageScripts : public ::testing::Test {
+class EventPageScripts : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(page.eval_ok(JsPage::read_file(EVENT_PART_JS) + "\ntrue"), "true");
@@ -37,7 +37,7 @@ TEST(ListenScript, WritesNameTargetAndHandlerAsJson) {
             "handlerId: 4000000000 }, configurable: true }); })()");
 }
 
-TEST_F(PageScripts, ListenRecordsUnderEventAndId) {
+TEST_F(EventPageScripts, ListenRecordsUnderEventAndId) {
   page.eval_ok(listen_script("update-ready", ListenerTarget::any(), 0, 77));
   page.eval_ok(listen_script("update-ready", ListenerTarget::window("main"), 1, 78));
   EXPECT_EQ(page.eval_ok("window.__internal_unstable_listeners_object_id__['update-ready']['0']"),
@@ -56,13 +56,13 @@ TEST_F(PageScripts, ListenRecordsUnderEventAndId) {
             "true");
 }
 
-TEST_F(PageScripts, DispatcherIsAValueOnlyGlobal) {
+TEST_F(EventPageScripts, DispatcherIsAValueOnlyGlobal) {
   EXPECT_EQ(page.eval_ok("const d = Object.getOwnPropertyDescriptor(window, '__internal_unstable_listeners_function_id__');"
                          "[typeof d.value, d.writable, d.enumerable, d.configurable]"),
             R"(["function",false,false,false])");
 }
 
-TEST_F(PageScripts, DeliveryRunsTheListedCallbacksWithTheEventObject) {
+TEST_F(EventPageScripts, DeliveryRunsTheListedCallbacksWithTheEventObject) {
   page.eval_ok(listen_script("update-ready", ListenerTarget::any(), 3, 300));
   page.eval_ok(listen_script("update-ready", ListenerTarget::any(), 4, 400));
   deliver("update-ready", R"("0.2.0")", {4, 3});
@@ -70,19 +70,19 @@ TEST_F(PageScripts, DeliveryRunsTheListedCallbacksWithTheEventObject) {
                    R"({"id":300,"value":{"event":"update-ready","payload":"0.2.0","id":3}}])");
 }
 
-TEST_F(PageScripts, IdsWithoutARecordAndOtherEventsAreSkipped) {
+TEST_F(EventPageScripts, IdsWithoutARecordAndOtherEventsAreSkipped) {
   page.eval_ok(listen_script("a", ListenerTarget::any(), 0, 10));
   deliver("a", "null", {7, 0});  // 7: a listener of an earlier page
   deliver("b", "null", {0});     // no records for "b" in this page
   EXPECT_EQ(ran(), R"([{"id":10,"value":{"event":"a","payload":null,"id":0}}])");
 }
 
-TEST_F(PageScripts, DeliveryBeforeAnyListenDoesNothing) {
+TEST_F(EventPageScripts, DeliveryBeforeAnyListenDoesNothing) {
   EXPECT_EQ(deliver("a", "{}", {0}), "undefined");
   EXPECT_EQ(ran(), "[]");
 }
 
-TEST_F(PageScripts, AThrowingCallbackDoesNotStopTheNextListener) {
+TEST_F(EventPageScripts, AThrowingCallbackDoesNotStopTheNextListener) {
   page.eval_ok("window.__ZARVO_INTERNALS__.runCallback = function (id, v) { if (id === 1) throw new Error('boom');"
                " ran.push({ id: id }); }; console = { error: function () {} }; true");
   page.eval_ok(listen_script("a", ListenerTarget::any(), 0, 1));
@@ -91,14 +91,14 @@ TEST_F(PageScripts, AThrowingCallbackDoesNotStopTheNextListener) {
   EXPECT_EQ(ran(), R"([{"id":2}])");
 }
 
-TEST_F(PageScripts, UnregisterListenerDropsTheCallbackAndKeepsTheRecord) {
+TEST_F(EventPageScripts, UnregisterListenerDropsTheCallbackAndKeepsTheRecord) {
   page.eval_ok(listen_script("a", ListenerTarget::any(), 5, 55));
   page.eval_ok("window.__ZARVO_EVENT_PLUGIN_INTERNALS__.unregisterListener('a', 5)");
   EXPECT_EQ(page.eval_ok("unregistered"), "[55]");
   EXPECT_EQ(page.eval_ok("window.__internal_unstable_listeners_object_id__['a']['5'].handlerId"), "55");
 }
 
-TEST_F(PageScripts, UnregisterListenerThrowsForAnUnknownIdOfAKnownEvent) {
+TEST_F(EventPageScripts, UnregisterListenerThrowsForAnUnknownIdOfAKnownEvent) {
   page.eval_ok(listen_script("a", ListenerTarget::any(), 5, 55));
   EXPECT_FALSE(page.eval("window.__ZARVO_EVENT_PLUGIN_INTERNALS__.unregisterListener('a', 6)"));
   // No records for the event: nothing to do, no error.
@@ -106,7 +106,7 @@ TEST_F(PageScripts, UnregisterListenerThrowsForAnUnknownIdOfAKnownEvent) {
   EXPECT_EQ(page.eval_ok("unregistered"), "[]");
 }
 
-TEST_F(PageScripts, EventPluginInternalsIsAValueOnlyGlobal) {
+TEST_F(EventPageScripts, EventPluginInternalsIsAValueOnlyGlobal) {
   EXPECT_EQ(page.eval_ok("const d = Object.getOwnPropertyDescriptor(window, '__ZARVO_EVENT_PLUGIN_INTERNALS__');"
                          "[typeof d.value.unregisterListener, d.writable, d.configurable]"),
             R"(["function",false,false])");
