@@ -1,12 +1,12 @@
 #include "shell/restart.hpp"
 
-#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "shell/app_manager.hpp"
+#include "shell/child_spawn.hpp"
 #include "shell/process_prelude.hpp"
 
 extern char** environ;
@@ -34,26 +34,9 @@ bool start_detached(const RestartPlan& plan) {
   for (const auto& a : plan.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  // Only the three standard streams are passed on.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
+  ChildSpawnSetup setup;
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, plan.program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = posix_spawn(&pid, plan.program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
   return rc == 0;
 }
 

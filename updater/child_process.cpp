@@ -1,7 +1,6 @@
 #include "updater/child_process.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "shell/child_spawn.hpp"
 #include "updater/working_dir.hpp"
 
 extern char** environ;
@@ -24,27 +24,6 @@ struct Pipe {
   void close_read() { if (read >= 0) ::close(read); read = -1; }
   void close_write() { if (write >= 0) ::close(write); write = -1; }
   void close_both() { close_read(); close_write(); }
-};
-
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
 };
 
 UpdateResult<int> wait_child(pid_t pid) {
@@ -62,18 +41,18 @@ UpdateResult<ChildResult> run_child(const std::vector<std::string>& argv, ChildS
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  SpawnSetup setup;
+  ChildSpawnSetup setup;
   Pipe in, out;
   if (streams != ChildStreams::inherit && !out.open()) return update_error(system_message(errno));
   if (streams == ChildStreams::feed_stdin && !in.open()) return update_error(system_message(errno));
   if (streams == ChildStreams::feed_stdin) {
-    posix_spawn_file_actions_adddup2(&setup.actions, in.read, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, out.write, 2);
+    setup.redirect(in.read, 0);
+    setup.redirect(out.write, 2);
   }
-  if (streams != ChildStreams::inherit) posix_spawn_file_actions_adddup2(&setup.actions, out.write, 1);
+  if (streams != ChildStreams::inherit) setup.redirect(out.write, 1);
 
   pid_t pid = 0;
-  if (int rc = posix_spawnp(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ); rc != 0)
+  if (int rc = posix_spawnp(&pid, args[0], setup.actions(), setup.attributes(), args.data(), environ); rc != 0)
     return update_error(system_message(rc));
   in.close_read();
   out.close_write();
