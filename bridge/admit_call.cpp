@@ -63,9 +63,9 @@ bool invoke_key_matches(std::string_view presented, std::string_view expected) {
   return diff == 0;
 }
 
-void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back) {
+CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back) {
   AppManager& manager = app.manager();
-  admit_call(app, view, std::move(call), std::move(way_back),
+  return admit_call(app, view, std::move(call), std::move(way_back),
              [&manager](std::string_view key, std::string_view window_label, std::string_view webview_label,
                         const CallOrigin& origin) {
                std::lock_guard lock(manager.permission_lock());
@@ -73,15 +73,15 @@ void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, Reply
              });
 }
 
-void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back,
-                const CallDecider& decide) {
+CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back,
+                     const CallDecider& decide) {
   CallOrigin origin = classify_caller(call.page_url);
 
   if (!invoke_key_matches(call.presented_key, app.manager().bridge_key())) {
     // Neither key is written: the presented one may be a guess worth hiding,
     // and the run's key must never leave the transport.
     std::fputs("zarvo: a page call was dropped: the invoke key presented with it did not match\n", stderr);
-    return;
+    return CallAdmission::wrong_key;
   }
 
   auto slot = std::make_shared<ReplySlot>(std::move(way_back));
@@ -104,13 +104,13 @@ void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, Reply
   SplitKey split = split_command_key(call.key);
   if (!decision && refusal_applies(call.key, split.plugin_key, origin, check_local)) {
     answer_error(slot, "Command " + call.key + " not allowed by ACL");
-    return;
+    return CallAdmission::admitted;
   }
 
   if (!split.plugin_key) {
     // This framework registers no application command handler.
     answer_error(slot, "Command " + call.key + " not found");
-    return;
+    return CallAdmission::admitted;
   }
 
   module_call.command = split.command;
@@ -130,6 +130,7 @@ void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, Reply
   } catch (...) {
     answer_error(slot, "the command failed");
   }
+  return CallAdmission::admitted;
 }
 
 }  // namespace zarvo

@@ -41,10 +41,15 @@ bool invoke_key_matches(std::string_view presented, std::string_view expected);
 using CallDecider = std::function<std::optional<std::vector<CommandGrant>>(
     std::string_view key, std::string_view window_label, std::string_view webview_label, const CallOrigin& origin)>;
 
+// What became of a call: admitted (answered now or later through way_back),
+// or dropped for a wrong invoke key, when it is never answered and the
+// carrier must keep its request open.
+enum class CallAdmission { admitted, wrong_key };
+
 // Checks and dispatches the call; way_back receives exactly one reply unless
 // the presented key is wrong (then nothing is answered).
-void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back);
-void admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back,
-                const CallDecider& decide);
+CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back);
+CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back,
+                     const CallDecider& decide);
 
 }  // namespace zarvo

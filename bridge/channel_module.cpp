@@ -43,9 +43,11 @@ class ChannelModule final : public Module {
     return true;
   }
 
-  // A new page load: the old page's callbacks are gone, so are its bodies.
+  // A committed load: the old page's callbacks are gone, so are its bodies.
+  // A load that only started may still fail or be cancelled, and then the
+  // old page lives on and fetches what was stored for it.
   void on_page_load(const WebviewRef& view, std::string_view, PageLoadPhase phase) override {
-    if (phase != PageLoadPhase::started || !view) return;
+    if (phase != PageLoadPhase::committed || !view) return;
     std::shared_ptr<ChannelQueue> queue;
     {
       std::lock_guard lock(mutex_);

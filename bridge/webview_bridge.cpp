@@ -14,6 +14,7 @@
 #include "bridge/page_channel.hpp"
 #include "bridge/reply_scripts.hpp"
 #include "bridge/scheme_request.hpp"
+#include "bridge/unanswered_requests.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/glib_ptr.hpp"
 
@@ -124,7 +125,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         held->app().send_to_main(std::move(finish));
     };
     ShellHandle handle = app;
-    admit_call(handle, view, std::move(std::get<BridgeCall>(reading)), std::move(way_back));
+    // No answer at all for a wrong key: the request is held open, not dropped.
+    if (admit_call(handle, view, std::move(std::get<BridgeCall>(reading)), std::move(way_back)) ==
+        CallAdmission::wrong_key)
+      hold_unanswered_request(request);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zarvo: a bridge request failed: %s\n", e.what());
     try {

@@ -38,7 +38,9 @@ struct RunEvent {
   std::uint32_t code = 0;  // exit_requested: the exit code; device events: the key code
 };
 
-enum class PageLoadPhase { started, finished };
+// committed: the new document has replaced the old one (a load that starts
+// and then fails or is cancelled never commits).
+enum class PageLoadPhase { started, finished, committed };
 
 class Module {
  public:

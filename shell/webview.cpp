@@ -108,6 +108,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         break;
       case WEBKIT_LOAD_COMMITTED:
         handle->on_load_committed();
+        notify_page_load(s, PageLoadPhase::committed);
         break;
       case WEBKIT_LOAD_FINISHED:
         handle->on_load_finished();

@@ -29,6 +29,7 @@ class EchoPlugin : public Module {
 struct Outcome {
   int answers = 0;
   std::optional<BridgeReply> reply;
+  CallAdmission admission = CallAdmission::admitted;
 };
 
 BridgeCall make_call(std::string key, std::string page_url = "https://app.example/") {
@@ -53,10 +54,11 @@ class Admission : public ::testing::Test {
 
   Outcome admit(BridgeCall call, const CallDecider& decide) {
     auto outcome = std::make_shared<Outcome>();
-    admit_call(app, view, std::move(call), [outcome](BridgeReply r) {
+    CallAdmission admission = admit_call(app, view, std::move(call), [outcome](BridgeReply r) {
       ++outcome->answers;
       outcome->reply = std::move(r);
     }, decide);
+    outcome->admission = admission;
     return *outcome;
   }
 
@@ -136,6 +138,8 @@ TEST_F(Admission, WrongKeyIsNeverAnsweredAndLoggedWithoutEitherKey) {
     });
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome.answers, 0);
+    // The carrier is told, so that it keeps the request open.
+    EXPECT_EQ(outcome.admission, CallAdmission::wrong_key);
     EXPECT_FALSE(decided);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("invoke key"), std::string::npos);
@@ -192,6 +196,7 @@ TEST_F(Admission, AnswersByTheRules) {
   for (const auto& row : rows) {
     auto outcome = admit(make_call(row.key, row.page_url), row.allowed ? allow_all : refuse_all);
     EXPECT_EQ(outcome.answers, 1) << row.name;
+    EXPECT_EQ(outcome.admission, CallAdmission::admitted) << row.name;
     ASSERT_TRUE(outcome.reply) << row.name;
     EXPECT_EQ(outcome.reply->kind, row.kind) << row.name;
     EXPECT_EQ(outcome.reply->json, row.json) << row.name;

@@ -211,15 +211,31 @@ TEST(ChannelFetch, BadHeadersAndOtherCommands) {
   EXPECT_FALSE(fetch(*module, app, view, {}, "store").handled);
 }
 
-TEST(ChannelFetch, ANewPageLoadDropsWhatTheOldPageLeft) {
+TEST(ChannelFetch, ACommittedPageLoadDropsWhatTheOldPageLeft) {
   auto queue = make_channel_queue();
   auto module = make_channel_module(queue);
   auto view = std::make_shared<RecordingView>("v", "w");
+  auto other = std::make_shared<RecordingView>("o", "w");
   std::uint32_t id = queue->store(view, BridgeReply::ok(1));
-  module->on_page_load(view, "https://app.example/next", PageLoadPhase::finished);
-  EXPECT_EQ(queue->size(), 1u);
+  std::uint32_t kept = queue->store(other, BridgeReply::ok(2));
+  // Started and finished leave the entries: a load that starts may never commit.
   module->on_page_load(view, "https://app.example/next", PageLoadPhase::started);
+  module->on_page_load(view, "https://app.example/next", PageLoadPhase::finished);
+  EXPECT_EQ(queue->size(), 2u);
+  module->on_page_load(view, "https://app.example/next", PageLoadPhase::committed);
   EXPECT_FALSE(queue->take(id, view));
+  EXPECT_TRUE(queue->take(kept, other));  // another view's entry stays
+}
+
+TEST(ChannelFetch, ALoadThatStartsButNeverCommitsKeepsTheOldPagesEntry) {
+  auto queue = make_channel_queue();
+  auto module = make_channel_module(queue);
+  auto view = std::make_shared<RecordingView>("v", "w");
+  std::uint32_t id = queue->store(view, BridgeReply::ok(7));
+  module->on_page_load(view, "https://app.example/failing", PageLoadPhase::started);
+  auto body = queue->take(id, view);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->json, "7");
 }
 
 }  // namespace
