@@ -138,7 +138,7 @@ UpdateResult<void> perform_hop(CURL* easy, const std::string& url, const std::st
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
   // No timeout: libcurl's default connect limit is lifted as well.
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, LONG_MAX);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, updater_connect_limit_seconds);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);

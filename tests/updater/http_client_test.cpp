@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
@@ -167,6 +168,15 @@ TEST_F(HttpClient, ProxyFromTheEnvironment) {
       EXPECT_EQ(plain.requests().size(), before);
     }
   }
+}
+
+// libcurl refuses a connect limit it cannot hold and keeps its own 300 s.
+TEST(HttpConnectLimit, AcceptedByLibcurlAndOverThreeWeeks) {
+  CURL* easy = curl_easy_init();
+  ASSERT_NE(easy, nullptr);
+  EXPECT_EQ(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, updater_connect_limit_seconds), CURLE_OK);
+  curl_easy_cleanup(easy);
+  EXPECT_GT(updater_connect_limit_seconds, 21L * 24 * 3600);
 }
 
 TEST(HttpReason, Phrases) {
