@@ -1,4 +1,6 @@
+#include <cctype>
 #include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,14 @@ struct ProxyCase {
 
 class ProxyTable : public ::testing::TestWithParam<ProxyCase> {};
 
+// The case's own words as its test name: "https upper" -> "https_upper".
+std::string proxy_case_name(const ::testing::TestParamInfo<ProxyCase>& info) {
+  std::string name(info.param.name);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
 TEST_P(ProxyTable, Chooses) {
   const auto& c = GetParam();
   auto choice = choose_proxy(c.scheme, zarvo_test::env_lookup(c.env));
@@ -84,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "https", "", ""},
         ProxyCase{"REQUEST_METHOD disables http too", {{"REQUEST_METHOD", "POST"}, {"http_proxy", "http://h:1"}}, "http", "", ""},
         ProxyCase{"empty REQUEST_METHOD is unset", {{"REQUEST_METHOD", ""}, {"HTTPS_PROXY", "http://p:1"}}, "https",
-                  "http://p:1", ""}));
+                  "http://p:1", ""}),
+    proxy_case_name);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/semver.hpp"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,9 @@ struct Order {
   const char* lower;
   const char* higher;
 };
+
+// Shown in the case's name, in place of the pointers' bytes.
+void PrintTo(const Order& o, std::ostream* os) { *os << o.lower << " < " << o.higher; }
 
 class SemVerOrder : public ::testing::TestWithParam<Order> {};
 
