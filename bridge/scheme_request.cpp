@@ -163,7 +163,7 @@ std::variant<std::uint32_t, const char*> header_id(const HeaderList& headers, st
 
 }  // namespace
 
-std::variant<SchemeAnswer, BridgeCall> read_scheme_request(const SchemeRequest& request, bool view_found) {
+std::variant<SchemeAnswer, BridgeCall> read_scheme_request(SchemeRequest request, bool view_found) {
   if (request.method == "OPTIONS") {
     SchemeAnswer answer;
     answer.headers.emplace_back("Access-Control-Allow-Headers", "*");
@@ -204,7 +204,7 @@ std::variant<SchemeAnswer, BridgeCall> read_scheme_request(const SchemeRequest& 
   call.error_id = std::get<std::uint32_t>(error);
 
   if (media_type == "application/octet-stream") {
-    call.body = request.body;
+    call.body = std::move(request.body);
   } else if (media_type == "application/json") {
     if (request.body.empty()) {
       call.body = json::object();
@@ -219,11 +219,11 @@ std::variant<SchemeAnswer, BridgeCall> read_scheme_request(const SchemeRequest& 
     return scheme_failure_answer("content type " + media_type + " is not implemented");
   }
 
-  call.headers = request.headers;
+  call.headers = std::move(request.headers);
   return call;
 }
 
-SchemeAnswer scheme_reply_answer(const BridgeReply& reply) {
+SchemeAnswer scheme_reply_answer(BridgeReply reply) {
   SchemeAnswer answer;
   bool ok = reply.kind != BridgeReply::Kind::error;
   answer.headers.emplace_back("Zarvo-Response", ok ? "ok" : "error");
@@ -231,7 +231,7 @@ SchemeAnswer scheme_reply_answer(const BridgeReply& reply) {
                               reply.kind == BridgeReply::Kind::ok_bytes ? "application/octet-stream" : "application/json");
   add_access_control(answer.headers);
   if (reply.kind == BridgeReply::Kind::ok_bytes)
-    answer.body = reply.bytes;
+    answer.body = std::move(reply.bytes);
   else
     answer.body.assign(reply.json.begin(), reply.json.end());
   return answer;

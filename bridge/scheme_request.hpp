@@ -25,11 +25,13 @@ struct SchemeAnswer {
 
 // OPTIONS and other methods are answered at once, and so is a POST that cannot
 // be read (status 500 with the reason as text); a readable POST gives the call.
-// view_found: whether the request's web view is still registered.
-std::variant<SchemeAnswer, BridgeCall> read_scheme_request(const SchemeRequest& request, bool view_found);
+// view_found: whether the request's web view is still registered.  Taken by
+// value: a moved-in request hands its body on without a copy.
+std::variant<SchemeAnswer, BridgeCall> read_scheme_request(SchemeRequest request, bool view_found);
 
-// Status 200 with "Zarvo-Response", "Content-Type" and the body.
-SchemeAnswer scheme_reply_answer(const BridgeReply& reply);
+// Status 200 with "Zarvo-Response", "Content-Type" and the body (moved from
+// a moved-in reply).
+SchemeAnswer scheme_reply_answer(BridgeReply reply);
 
 // Status 500, a plain-text reason.
 SchemeAnswer scheme_failure_answer(std::string_view reason);

@@ -1,5 +1,6 @@
 #include "bridge/webview_bridge.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -90,12 +91,21 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
   }
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   if (body) {
-    // WebKit hands the whole body as an in-memory stream: this does not block.
-    std::uint8_t chunk[65536];
+    // WebKit hands the whole body as an in-memory stream: this does not
+    // block, and its size is known, so the body is read in place at once.
+    if (G_IS_SEEKABLE(body.get()) && g_seekable_can_seek(G_SEEKABLE(body.get())) &&
+        g_seekable_seek(G_SEEKABLE(body.get()), 0, G_SEEK_END, nullptr, nullptr)) {
+      goffset size = g_seekable_tell(G_SEEKABLE(body.get()));
+      if (g_seekable_seek(G_SEEKABLE(body.get()), 0, G_SEEK_SET, nullptr, nullptr) && size > 0)
+        out.body.reserve(static_cast<std::size_t>(size));
+    }
     while (true) {
-      gssize got = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr);
+      std::size_t at = out.body.size();
+      std::size_t room = std::max<std::size_t>(out.body.capacity() - at, 65536);
+      out.body.resize(at + room);
+      gssize got = g_input_stream_read(body.get(), out.body.data() + at, room, nullptr, nullptr);
+      out.body.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
       if (got <= 0) break;
-      out.body.insert(out.body.end(), chunk, chunk + got);
     }
   }
   return out;
@@ -112,7 +122,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     auto held = std::make_shared<MainThreadRequest>(app, request);
     ReplySlot::Deliver way_back = [held](BridgeReply reply) {
-      auto finish = [held, answer = std::make_shared<SchemeAnswer>(scheme_reply_answer(reply))]() {
+      auto finish = [held, answer = std::make_shared<SchemeAnswer>(scheme_reply_answer(std::move(reply)))]() {
         try {
           finish_request(held->get(), std::move(*answer));
         } catch (const std::exception& e) {

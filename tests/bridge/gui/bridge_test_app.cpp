@@ -14,10 +14,8 @@
 
 #include "bridge/call_args.hpp"
 #include "bridge/channel_queue.hpp"
-#include "permissions/command_grant.hpp"
-#include "permissions/glob_pattern.hpp"
-#include "shell/app_builder.hpp"
 #include "shell/app_manager.hpp"
+#include "local_page_app.hpp"
 #include "bridge_test_page_js.hpp"
 
 namespace {
@@ -80,10 +78,7 @@ class TestPlugin : public Module {
       json out{{"page", std::get<json>(call.body)},
                {"second_answer_taken", second_answer_taken.load()},
                {"bridge_key", app.manager().bridge_key()}};
-      std::printf("%s\n", out.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
-      std::fflush(stdout);
-      call.reply->answer(BridgeReply::ok(nullptr));
-      app.request_exit(0);
+      zarvo::bridge_test::report_and_exit(app, call, out);
     } else {
       return false;
     }
@@ -93,25 +88,12 @@ class TestPlugin : public Module {
   std::atomic<bool> second_answer_taken{true};
 };
 
-// Local pages of the main window may call every command of "test" but
-// "denied".
-std::unique_ptr<PermissionTable> test_table() {
-  ResolvedPermissions resolved;
-  CommandGrant grant;
-  grant.context = ExecutionContext::local();
-  grant.window_patterns.push_back(*GlobPattern::parse("main"));
-  for (const char* command : {"echo", "raw", "later", "twice", "big", "store", "stream", "report", "batch"})
-    resolved.allowed_commands[std::string("plugin:test|") + command] = {grant};
-  resolved.allowed_commands["plugin:nothing|x"] = {grant};
-  return std::make_unique<PermissionTable>(PermissionCatalogs{}, std::move(resolved));
-}
-
 std::string page_html(bool block_scheme) {
   std::string html = "<!doctype html><html><head><meta charset=\"utf-8\">";
   // The scheme is another origin: this policy blocks the fetch, not messages.
   if (block_scheme) html += "<meta http-equiv=\"Content-Security-Policy\" content=\"connect-src 'self'\">";
   html += "<title>bridge</title></head><body><script>";
-  html += bridge_test::bridge_page_js;
+  html += ::bridge_test::bridge_page_js;
   html += "</script></body></html>";
   return html;
 }
@@ -120,26 +102,11 @@ std::string page_html(bool block_scheme) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "scheme";
-  ShellContext context;
-  context.config.identifier = "com.example.zarvo-bridge-test";
-  context.config.product_name = "Bridge Test";
-  WindowSpec window;
-  window.label = "main";
-  window.url = {WindowUrl::Kind::app_path, "index.html"};
-  window.width = 400;
-  window.height = 300;
-  context.config.windows.push_back(window);
-  context.assets = std::make_unique<AssetTable>();
-  std::string html = page_html(mode == "fallback");
-  context.assets->assets["index.html"] = Bytes(html.begin(), html.end());
-  context.permission_table = test_table();
-
-  auto builder = AppBuilder::default_builder();
-  builder.plugin(std::make_shared<TestPlugin>());
-  auto app = std::move(builder).build(std::move(context));
-  if (!app) {
-    std::fprintf(stderr, "build failed: %s\n", app.error().c_str());
-    return 101;
-  }
-  std::move(*app).run();
+  // Local pages of the main window may call every command of "test" but
+  // "denied", and one command of a plug-in that does not exist.
+  std::vector<std::string> granted{"plugin:nothing|x"};
+  for (const char* command : {"echo", "raw", "later", "twice", "big", "store", "stream", "report", "batch"})
+    granted.push_back(std::string("plugin:test|") + command);
+  return zarvo::bridge_test::run_local_page_app({"com.example.zarvo-bridge-test", page_html(mode == "fallback"), "",
+                                          std::move(granted), std::make_shared<TestPlugin>()});
 }

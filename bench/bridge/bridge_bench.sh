@@ -1,0 +1,39 @@
+#!/bin/sh
+# Runs the framework-layer program and the floor alternately under Xvfb and
+# prints each run's figures, then the medians and the ratios.
+#   bridge_bench.sh ROUNDTRIP_APP FLOOR_PROGRAM   (RUNS, CALLS, BULK: counts)
+set -eu
+app=$1
+floor=$2
+runs=${RUNS:-3}
+query="calls=${CALLS:-2000}&bulk=${BULK:-9}"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+i=0
+while [ "$i" -lt "$runs" ]; do
+  for which in app floor; do
+    if [ "$which" = app ]; then program=$app; else program=$floor; fi
+    # Each run has a data folder of its own and is bounded in time.
+    XDG_DATA_HOME="$out/data-$which-$i" timeout 300 \
+      xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$program" "$query" \
+      2>>"$out/$which.err" | grep '^{' >>"$out/$which.jsonl" || {
+        echo "$which run $i failed:" >&2; cat "$out/$which.err" >&2; exit 1; }
+  done
+  i=$((i + 1))
+done
+python3 - "$out/app.jsonl" "$out/floor.jsonl" <<'PY'
+import json, statistics, sys
+runs = [[json.loads(l) for l in open(p)] for p in sys.argv[1:3]]
+for name, rows in zip(("framework", "floor"), runs):
+    for r in rows:
+        if "error" in r:
+            sys.exit("%s: %s" % (name, r["error"]))
+        print("%-9s small median %.3f ms (p90 %.3f) over %d calls; 10 MB echo median %.1f ms, %.0f MB/s"
+              % (name, r["small_median_ms"], r["small_p90_ms"], r["small_calls"], r["bulk_median_ms"], r["bulk_mb_per_s"]))
+med = lambda rows, k: statistics.median(r[k] for r in rows)
+app, floor = runs
+print("small-call latency, framework / floor: %.2fx (aim <= 1.2x)"
+      % (med(app, "small_median_ms") / med(floor, "small_median_ms")))
+print("bulk throughput, framework / floor:    %.2fx (aim >= 0.8x)"
+      % (med(app, "bulk_mb_per_s") / med(floor, "bulk_mb_per_s")))
+PY

@@ -1,0 +1,116 @@
+// The round-trip floor: the least a GTK + WebKitGTK program does to carry a
+// page's POST over an "ipc" scheme and back.  Its handler only echoes the
+// body with the request's content type; the page is the benchmark's own,
+// served from a "zarvo" scheme as in the framework.  "ipc://localhost/report"
+// prints the page's figures as one JSON line and ends the program.
+//   bridge-floor-ipc-echo [QUERY]
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge_bench_page_js.hpp"
+
+namespace {
+
+constexpr const char* page_prefix = R"(
+function benchSmall(i) {
+  return fetch('ipc://localhost/ping', { method: 'POST', body: JSON.stringify({ i: i }),
+    headers: { 'Content-Type': 'application/json' } }).then((r) => r.json());
+}
+function benchBulk(bytes) {
+  return fetch('ipc://localhost/bulk', { method: 'POST', body: bytes,
+    headers: { 'Content-Type': 'application/octet-stream' } }).then((r) => r.arrayBuffer());
+}
+function benchReport(results) {
+  fetch('ipc://localhost/report', { method: 'POST', body: JSON.stringify(results),
+    headers: { 'Content-Type': 'application/json' } });
+}
+)";
+
+std::string page_html() {
+  std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body><script>";
+  html += page_prefix;
+  html += bridge_bench::roundtrip_page_js;
+  html += "</script></body></html>";
+  return html;
+}
+
+void finish(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Zarvo-Response");
+  soup_message_headers_append(headers, "Zarvo-Response", "ok");
+  soup_message_headers_append(headers, "Content-Type", type);
+  webkit_uri_scheme_response_set_content_type(response, type);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void on_page(WebKitURISchemeRequest* request, gpointer data) {
+  auto* html = static_cast<std::string*>(data);
+  GBytes* body = g_bytes_new_static(html->data(), html->size());
+  finish(request, body, "text/html");
+  g_bytes_unref(body);
+}
+
+void on_ipc(WebKitURISchemeRequest* request, gpointer) {
+  std::vector<char> bytes;
+  if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+    char chunk[65536];
+    gssize got;
+    while ((got = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr)) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    g_object_unref(in);
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path && std::strcmp(path, "/report") == 0) {
+    std::printf("%.*s\n", static_cast<int>(bytes.size()), bytes.data());
+    std::fflush(stdout);
+    gtk_main_quit();
+  }
+  SoupMessageHeaders* in_headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* type = in_headers ? soup_message_headers_get_one(in_headers, "Content-Type") : nullptr;
+  GBytes* body = g_bytes_new(bytes.data(), bytes.size());
+  finish(request, body, type ? type : "application/octet-stream");
+  g_bytes_unref(body);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "cannot open a display\n");
+    return 1;
+  }
+  std::string html = page_html();
+  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const char* scheme : {"zarvo", "ipc"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  webkit_web_context_register_uri_scheme(context, "zarvo", on_page, &html, nullptr);
+  webkit_web_context_register_uri_scheme(context, "ipc", on_ipc, nullptr, nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  GtkWidget* view = webkit_web_view_new_with_context(context);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  std::string url = "zarvo://localhost/index.html";
+  if (argc > 1) url += std::string("?") + argv[1];
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

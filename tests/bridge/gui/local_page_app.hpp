@@ -1,0 +1,70 @@
+// A one-window application on the framework layer for bridge tests and
+// benchmarks: its window "main" shows a local page of the framework's own
+// scheme, a test plug-in is registered, and local pages of "main" are
+// granted exactly the given command keys.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "permissions/command_grant.hpp"
+#include "permissions/glob_pattern.hpp"
+#include "shell/app_builder.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/shell_handle.hpp"
+
+namespace zarvo::bridge_test {
+
+struct LocalPageApp {
+  std::string identifier;
+  std::string html;                    // served as "index.html"
+  std::string query;                   // appended to the page's URL after "?" when not empty
+  std::vector<std::string> granted;    // command keys
+  std::shared_ptr<Module> plugin;
+};
+
+inline std::unique_ptr<PermissionTable> local_grant_table(const std::vector<std::string>& keys) {
+  ResolvedPermissions resolved;
+  CommandGrant grant;
+  grant.context = ExecutionContext::local();
+  grant.window_patterns.push_back(*GlobPattern::parse("main"));
+  for (const auto& key : keys) resolved.allowed_commands[key] = {grant};
+  return std::make_unique<PermissionTable>(PermissionCatalogs{}, std::move(resolved));
+}
+
+// Prints the report as one JSON line, answers the call and ends the run.
+inline void report_and_exit(ShellHandle& app, ModuleCall& call, const nlohmann::json& report) {
+  std::printf("%s\n", report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  std::fflush(stdout);
+  call.reply->answer(BridgeReply::ok(nullptr));
+  app.request_exit(0);
+}
+
+// Builds and runs the application; returns only when the build fails.
+inline int run_local_page_app(LocalPageApp spec) {
+  ShellContext context;
+  context.config.identifier = spec.identifier;
+  context.config.product_name = "Bridge Test";
+  WindowSpec window;
+  window.label = "main";
+  window.url = {WindowUrl::Kind::app_path, spec.query.empty() ? "index.html" : "index.html?" + spec.query};
+  window.width = 400;
+  window.height = 300;
+  context.config.windows.push_back(window);
+  context.assets = std::make_unique<AssetTable>();
+  context.assets->assets["index.html"] = Bytes(spec.html.begin(), spec.html.end());
+  context.permission_table = local_grant_table(spec.granted);
+
+  auto builder = AppBuilder::default_builder();
+  builder.plugin(std::move(spec.plugin));
+  auto app = std::move(builder).build(std::move(context));
+  if (!app) {
+    std::fprintf(stderr, "build failed: %s\n", app.error().c_str());
+    return 101;
+  }
+  std::move(*app).run();
+}
+
+}  // namespace zarvo::bridge_test
