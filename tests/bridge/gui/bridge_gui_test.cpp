@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,27 @@ TEST(BridgeInAWebView, FallbackCarrierWhenThePolicyBlocksTheScheme) {
   EXPECT_FALSE(run.report["second_answer_taken"].get<bool>());
   const std::string key = run.report["bridge_key"];
   EXPECT_EQ(run.stderr_text.find(key), std::string::npos);
+}
+
+// A navigation that starts and is given up before it commits leaves the
+// page, and what was stored for it, in place.
+TEST(BridgeInAWebView, ALoadThatNeverCommitsKeepsTheOldPagesChannelEntries) {
+  AppRun run = run_app("uncommitted");
+  ASSERT_TRUE(run.report.is_object()) << run.stderr_text;
+  const json& page = run.report["page"];
+  EXPECT_EQ(page["fetched"], 5000);
+  EXPECT_EQ(page["href"], "zarvo://localhost/index.html");
+  // Phases as handed to the registry entries: the page's own load, then one
+  // that starts and is given up (a failed load finishes too), so no second
+  // commit.
+  std::vector<std::string> phases;
+  for (const auto& load : run.report["loads"]) {
+    std::string text = load.get<std::string>();
+    phases.push_back(text.substr(0, text.find(' ')));
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"started", "committed", "finished", "started", "finished"}))
+      << run.report["loads"];
+  EXPECT_EQ(run.report["loads"][1], "committed zarvo://localhost/index.html");
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 // program prints that, with what the plug-in saw, as one JSON line.
 //   bridge_test_app scheme    the calls go over the "ipc" scheme
 //   bridge_test_app fallback  the page's policy blocks the scheme: messages
+//   bridge_test_app uncommitted  a navigation that starts but never commits
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -78,6 +82,10 @@ class TestPlugin : public Module {
       json out{{"page", std::get<json>(call.body)},
                {"second_answer_taken", second_answer_taken.load()},
                {"bridge_key", app.manager().bridge_key()}};
+      {
+        std::lock_guard lock(loads_mutex);
+        out["loads"] = loads;
+      }
       zarvo::bridge_test::report_and_exit(app, call, out);
     } else {
       return false;
@@ -85,15 +93,24 @@ class TestPlugin : public Module {
     return true;
   }
 
+  // Every page-load phase the entry was handed, as "<phase> <url>".
+  void on_page_load(const WebviewRef&, std::string_view url, PageLoadPhase phase) override {
+    static constexpr const char* names[] = {"started", "finished", "committed"};
+    std::lock_guard lock(loads_mutex);
+    loads.push_back(std::string(names[static_cast<int>(phase)]) + " " + std::string(url));
+  }
+
   std::atomic<bool> second_answer_taken{true};
+  std::mutex loads_mutex;
+  std::vector<std::string> loads;
 };
 
-std::string page_html(bool block_scheme) {
+std::string page_html(bool block_scheme, std::string_view script) {
   std::string html = "<!doctype html><html><head><meta charset=\"utf-8\">";
   // The scheme is another origin: this policy blocks the fetch, not messages.
   if (block_scheme) html += "<meta http-equiv=\"Content-Security-Policy\" content=\"connect-src 'self'\">";
   html += "<title>bridge</title></head><body><script>";
-  html += ::bridge_test::bridge_page_js;
+  html += script;
   html += "</script></body></html>";
   return html;
 }
@@ -107,6 +124,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> granted{"plugin:nothing|x"};
   for (const char* command : {"echo", "raw", "later", "twice", "big", "store", "stream", "report", "batch"})
     granted.push_back(std::string("plugin:test|") + command);
-  return zarvo::bridge_test::run_local_page_app({"com.example.zarvo-bridge-test", page_html(mode == "fallback"), "",
-                                          std::move(granted), std::make_shared<TestPlugin>()});
+  std::string_view script = mode == "uncommitted" ? ::bridge_test::uncommitted_load_page_js : ::bridge_test::bridge_page_js;
+  // Binary bytes: not a page the view can show, so the navigation to it is
+  // given up before it commits.
+  std::string download("\x00\x01\x02\xff\xfe", 5);
+  return zarvo::bridge_test::run_local_page_app({"com.example.zarvo-bridge-test", page_html(mode == "fallback", script), "",
+                                                 std::move(granted), std::make_shared<TestPlugin>()},
+                                                {{"download.bin", download}});
 }

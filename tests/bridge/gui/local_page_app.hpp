@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ inline void report_and_exit(ShellHandle& app, ModuleCall& call, const nlohmann::
 }
 
 // Builds and runs the application; returns only when the build fails.
-inline int run_local_page_app(LocalPageApp spec) {
+// extra_assets: more files of the framework's own scheme, by path.
+inline int run_local_page_app(LocalPageApp spec, const std::map<std::string, std::string>& extra_assets = {}) {
   ShellContext context;
   context.config.identifier = spec.identifier;
   context.config.product_name = "Bridge Test";
@@ -55,6 +57,7 @@ inline int run_local_page_app(LocalPageApp spec) {
   context.config.windows.push_back(window);
   context.assets = std::make_unique<AssetTable>();
   context.assets->assets["index.html"] = Bytes(spec.html.begin(), spec.html.end());
+  for (const auto& [path, content] : extra_assets) context.assets->assets[path] = Bytes(content.begin(), content.end());
   context.permission_table = local_grant_table(spec.granted);
 
   auto builder = AppBuilder::default_builder();
