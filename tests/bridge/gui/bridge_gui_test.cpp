@@ -16,7 +16,7 @@ using json = nlohmann::json;
 
 struct AppRun {
   json report;
-  std::string stderr_text;
+  std::string stderr_text;  // with the page's console messages
   int status = -1;
 };
 
@@ -71,8 +71,8 @@ TEST(BridgeInAWebView, SchemeCarrier) {
   expect_common_answers(page, "buffer");
   EXPECT_EQ(page["raw"], json({0, 1, 2, 255}));
   EXPECT_FALSE(run.report["second_answer_taken"].get<bool>());
-  // Nothing switched to the fallback.
-  EXPECT_EQ(run.stderr_text.find("IPC custom protocol failed"), std::string::npos);
+  // Nothing switched to the fallback (the console would say so).
+  EXPECT_EQ(run.stderr_text.find("IPC custom protocol failed"), std::string::npos) << run.stderr_text;
 }
 
 TEST(BridgeInAWebView, FallbackCarrierWhenThePolicyBlocksTheScheme) {
@@ -86,6 +86,11 @@ TEST(BridgeInAWebView, FallbackCarrierWhenThePolicyBlocksTheScheme) {
   EXPECT_FALSE(run.report["second_answer_taken"].get<bool>());
   const std::string key = run.report["bridge_key"];
   EXPECT_EQ(run.stderr_text.find(key), std::string::npos);
+  // The page switched once, with the console warning.
+  const std::string warning = "IPC custom protocol failed, Zarvo will now use the postMessage interface instead";
+  std::size_t first = run.stderr_text.find(warning);
+  ASSERT_NE(first, std::string::npos) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text.find(warning, first + 1), std::string::npos);
 }
 
 // A navigation that starts and is given up before it commits leaves the

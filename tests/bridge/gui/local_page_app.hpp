@@ -15,6 +15,7 @@
 #include "shell/app_builder.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/shell_handle.hpp"
+#include "shell/webview.hpp"
 
 namespace zarvo::bridge_test {
 
@@ -62,6 +63,14 @@ inline int run_local_page_app(LocalPageApp spec, const std::map<std::string, std
 
   auto builder = AppBuilder::default_builder();
   builder.plugin(std::move(spec.plugin));
+  // The page's console messages are written out (to standard error), where
+  // tests read them: the transport's switch to messages is one.
+  builder.setup([](ShellApp& app) -> std::expected<void, std::string> {
+    auto impl = std::dynamic_pointer_cast<WebviewImpl>(app.handle().manager().webviews().find("main"));
+    if (!impl || !impl->native()) return std::unexpected("the main web view is missing");
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(impl->native()), TRUE);
+    return {};
+  });
   auto app = std::move(builder).build(std::move(context));
   if (!app) {
     std::fprintf(stderr, "build failed: %s\n", app.error().c_str());
