@@ -17,6 +17,7 @@ import threading
 import unittest
 
 import ferrowind_harness as h
+from tls_side_server import Reply, SideServer, redirect_chain
 
 LISTEN_PAGE = """<!doctype html><html><body><script>
 const I = window.__ZARVO_INTERNALS__;
@@ -60,6 +61,8 @@ def tar_gz(entries):
 
 
 class SelfUpdate(unittest.TestCase):
+    _baseline = None
+
     @classmethod
     def setUpClass(cls):
         cls.keys = tempfile.mkdtemp(prefix="ferrowind-update-keys-")
@@ -68,8 +71,13 @@ class SelfUpdate(unittest.TestCase):
                        check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
     def run_offer(self, manifest=None, status=200, body=None, package=None, expect_event=False,
-                  expect_download=False):
-        """Runs one shell against an update server; returns (session facts)."""
+                  expect_download=False, side=None, side_ready=None, redirect_to=None):
+        """Runs one shell against an update server; returns the facts of the run.
+
+        side(session) starts a SideServer beside the origin; manifest(origin,
+        side) may then name it, redirect_to(side) gives the URL to which
+        "/downloads/latest.json" redirects, and side_ready(side) is waited for
+        before the window is closed."""
         with h.Session() as s:
             config = s.config
             origin = config["test_origin"]
@@ -81,6 +89,7 @@ class SelfUpdate(unittest.TestCase):
             with open(appimage, "wb") as f:
                 f.write(OLD_BYTES)
             os.chmod(appimage, 0o751)
+            beside = side(s) if side else None
 
             listening = threading.Event()
             s.server.route("/", h.page(LISTEN_PAGE))
@@ -95,11 +104,14 @@ class SelfUpdate(unittest.TestCase):
             def latest(request):
                 # The event is not stored: answer once the page listens.
                 listening.wait(h.DEFAULT_TIMEOUT)
+                if redirect_to:
+                    return h.Response(302, b"", {"Location": redirect_to(beside)}, content_type=None)
                 if body is not None:
                     return h.Response(status, body, content_type="application/json")
                 if manifest is None:
                     return h.Response(status, b"", content_type=None)
-                return h.Response(status, json.dumps(manifest(origin)), content_type="application/json")
+                text = json.dumps(manifest(origin, beside) if side else manifest(origin))
+                return h.Response(status, text, content_type="application/json")
 
             s.server.route("/downloads/latest.json", latest)
             if package is not None:
@@ -114,6 +126,8 @@ class SelfUpdate(unittest.TestCase):
                 event = json.loads(s.server.wait_for_beacon("update-ready"))
             elif expect_download:
                 s.server.wait_for_request("/pkg")
+            if side_ready:
+                h.wait_until(lambda: side_ready(beside), what="the side server's first exchange")
             self.assertTrue(shell.alive())
             # The end of the run waits for an installation under way.
             s.close_window(s.wait_for_windows("Ferrowind", 1)[0])
@@ -123,8 +137,11 @@ class SelfUpdate(unittest.TestCase):
             left = [name for folder in (work, apps, os.path.join(s.home, ".cache"))
                     if os.path.isdir(folder) for name in os.listdir(folder)
                     if name.startswith("zarvo_current_app")]
+            if beside:
+                beside.close()
             return {"event": event, "content": content, "mode": os.stat(appimage).st_mode & 0o7777,
-                    "left": left, "stderr": normalised(shell.stderr), "apps": sorted(os.listdir(apps))}
+                    "left": left, "stderr": normalised(shell.stderr), "apps": sorted(os.listdir(apps)),
+                    "paths": [r.path for r in s.server.requests], "side": beside}
 
     def entry(self, url_path, signature):
         return lambda origin: {"version": "0.2.0", "platforms": {
@@ -150,12 +167,58 @@ class SelfUpdate(unittest.TestCase):
         self.assertEqual(facts["mode"], 0o755)
         self.assertEqual(facts["left"], [])
 
+    def baseline_stderr(self):
+        """What a run prints when the endpoint answers 204 (no update)."""
+        if SelfUpdate._baseline is None:
+            SelfUpdate._baseline = self.run_offer(None, status=204)["stderr"]
+        return SelfUpdate._baseline
+
+    def assert_nothing_changed(self, facts):
+        self.assertIsNone(facts["event"])
+        self.assertEqual(facts["content"], OLD_BYTES)
+        self.assertEqual(facts["mode"], 0o751)
+        self.assertEqual(facts["left"], [])
+        self.assertEqual(facts["apps"], ["Ferrowind.AppImage"])
+        self.assertEqual(facts["stderr"], self.baseline_stderr())
+
+    def redirected_manifest(self, hops, signature):
+        """A side server at the end of whose redirect chain of that many hops
+        (counting the endpoint's own) lies a manifest offering /pkg."""
+        manifest = json.dumps(self.entry("/pkg", signature)(h.load_config()["test_origin"])).encode()
+        final = Reply(200, manifest, {"Content-Type": "application/json"})
+        return dict(side=lambda session: SideServer(session.certificates, redirect_chain(hops, final)),
+                    redirect_to=lambda side: side.origin + "/hop/1")
+
+    def test_ten_redirects_are_followed(self):
+        key = h.load_config()["update_secret_key_file"]
+        facts = self.run_offer(package=NEW_BYTES, expect_event=True,
+                               **self.redirected_manifest(10, sign(key, NEW_BYTES, self.keys)))
+        self.assertEqual(facts["event"], "0.2.0")
+        self.assertEqual(facts["content"], NEW_BYTES)
+        self.assertEqual(facts["side"].paths, ["/hop/%d" % n for n in range(1, 11)])
+
     def test_failing_offers_change_nothing(self):
         key = h.load_config()["update_secret_key_file"]
         good = sign(key, NEW_BYTES, self.keys)
         flipped = bytearray(NEW_BYTES)
         flipped[100] ^= 1
-        baseline = self.run_offer(None, status=204)
+
+        def untrusted(session):
+            folder = os.path.join(session.tmp, "untrusted-ca")
+            os.makedirs(folder)
+            return SideServer(h.TestCertificates(folder), {"/pkg": Reply(200, NEW_BYTES)})
+
+        def stopped_at_the_limit(facts):
+            # Ten hops asked for, then the connection closed: the eleventh
+            # redirect, to a manifest offering a good release, not followed.
+            self.assertEqual(facts["side"].paths, ["/hop/%d" % n for n in range(1, 11)])
+            self.assertNotIn("/pkg", facts["paths"])
+
+        def refused_handshake(facts):
+            self.assertTrue(facts["side"].handshakes)
+            self.assertNotIn("ok", facts["side"].handshakes)
+            self.assertEqual(facts["side"].paths, [])
+
         cases = {
             "flipped byte": dict(manifest=self.entry("/pkg", good), package=bytes(flipped), expect_download=True),
             "another key": dict(manifest=self.entry("/pkg", sign(self.other_key, NEW_BYTES, self.keys)),
@@ -168,17 +231,36 @@ class SelfUpdate(unittest.TestCase):
                                  package=NEW_BYTES),
             "older version": dict(manifest=lambda o: {"version": "0.0.9", "url": o + "/pkg", "signature": good},
                                   package=NEW_BYTES),
+            "too many redirects": dict(package=NEW_BYTES, check=stopped_at_the_limit,
+                                       side_ready=lambda side: "/hop/10" in side.paths and side.client_gone.is_set(),
+                                       **self.redirected_manifest(11, good)),
+            # The package on a server whose CA the shell does not trust.
+            "untrusted certificate": dict(
+                manifest=lambda o, side: {"version": "0.2.0", "url": side.origin + "/pkg", "signature": good},
+                side=untrusted, side_ready=lambda side: side.handshakes, check=refused_handshake),
         }
         for name, kwargs in cases.items():
             with self.subTest(name):
                 if "manifest" not in kwargs and "body" not in kwargs:
                     kwargs["manifest"] = None
+                check = kwargs.pop("check", None)
                 facts = self.run_offer(**kwargs)
-                self.assertIsNone(facts["event"])
-                self.assertEqual(facts["content"], OLD_BYTES)
-                self.assertEqual(facts["mode"], 0o751)
-                self.assertEqual(facts["left"], [])
-                self.assertEqual(facts["stderr"], baseline["stderr"])
+                self.assert_nothing_changed(facts)
+                if check:
+                    check(facts)
+
+    def test_closing_the_window_during_a_download_ends_the_run(self):
+        key = h.load_config()["update_secret_key_file"]
+        good = sign(key, NEW_BYTES, self.keys)
+        # The package server sends the head and 4 KiB of the body, then holds.
+        facts = self.run_offer(
+            lambda o, side: {"version": "0.2.0", "url": side.origin + "/pkg", "signature": good},
+            side=lambda session: SideServer(session.certificates, {"/pkg": Reply(200, NEW_BYTES, hold_after=4096)}),
+            side_ready=lambda side: side.held.is_set())
+        self.assert_nothing_changed(facts)
+        self.assertEqual(facts["side"].handshakes, ["ok"])
+        self.assertEqual(facts["side"].paths, ["/pkg"])
+        self.assertTrue(facts["side"].client_gone.is_set())
 
 
 if __name__ == "__main__":
