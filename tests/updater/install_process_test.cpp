@@ -102,10 +102,35 @@ TEST(KilledReplacement, TargetIsAlwaysCompleteOldOrNew) {
   EXPECT_EQ(text_of(target), new_bytes);
 }
 
+// The two system-package methods: the marker value that selects each, what
+// the package manager is given, and a package it accepts.
+struct SystemMethodCase {
+  const char* name;
+  const char* marker;
+  const char* program;  // with its option
+  const char* file_name;
+  const char* dir_prefix;
+  std::string package;
+};
+
+std::string rpm_package() {
+  std::string p = "\xED\xAB\xEE\xDB";
+  p.resize(97, '\0');  // the shortest accepted
+  return p;
+}
+
+const SystemMethodCase system_methods[] = {
+    {"Debian", "__ZARVO_BUNDLE_TYPE_VAR_DEB", "dpkg -i", "package.deb", "zarvo_deb_update",
+     "!<arch>\ndebian-binary   0  0 0 100644 4 `\n2.0\n"},
+    {"Rpm", "__ZARVO_BUNDLE_TYPE_VAR_RPM", "rpm -U", "package.rpm", "zarvo_rpm_update", rpm_package()},
+};
+
 // Stand-ins for pkexec, zenity, kdialog and sudo: each logs its arguments,
-// and sudo also what it read on standard input and whether the password
-// reached its environment; each exits with the status in <name>.status.
-class DebianMethod : public ::testing::Test {
+// pkexec keeps a copy of the package file it was given, and sudo logs what
+// it read on standard input and whether the password reached its
+// environment; each exits with the status in <name>.status.  The probe is a
+// copy of the helper with the package-kind marker patched to the method's.
+class SystemPackageMethod : public ::testing::TestWithParam<SystemMethodCase> {
  protected:
   void SetUp() override {
     bin_ = dir_.path() / "bin";
@@ -117,6 +142,7 @@ class DebianMethod : public ::testing::Test {
       std::string script = "#!/bin/sh\n"
                            "status=$(cat \"$STANDIN_DIR/" + std::string(name) + ".status\" 2>/dev/null || echo 1)\n"
                            "echo \"" + name + " $*\" >> \"$STANDIN_LOG\"\n";
+      if (std::string(name) == "pkexec") script += "cp \"$3\" \"$STANDIN_DIR/pkexec.seen\"\n";
       if (std::string(name) == "sudo")
         script += "if [ \"$1\" = \"-S\" ]; then IFS= read -r pw; echo \"stdin:$pw\" >> \"$STANDIN_LOG\"; "
                   "env | grep -q \"$pw\" && echo \"ENV LEAK\" >> \"$STANDIN_LOG\"; echo noise; echo noise >&2; fi\n";
@@ -126,10 +152,9 @@ class DebianMethod : public ::testing::Test {
       write_file(bin_ / name, script);
       fs::permissions(bin_ / name, static_cast<fs::perms>(0755));
     }
-    // A copy of the probe with the package-kind marker set to the Debian value.
     probe_ = dir_.path() / "system_install_probe";
     auto bytes = read_file(UPDATER_PROBE_DIR "/system_install_probe");
-    const std::string from = "__ZARVO_BUNDLE_TYPE_VAR_APP", to = "__ZARVO_BUNDLE_TYPE_VAR_DEB";
+    const std::string from = "__ZARVO_BUNDLE_TYPE_VAR_APP", to = GetParam().marker;
     std::string text(bytes.begin(), bytes.end());
     int patched = 0;
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + 1), ++patched)
@@ -152,7 +177,8 @@ class DebianMethod : public ::testing::Test {
     std::string out = read_all(child.out);
     waitpid(child.pid, nullptr, 0);
     close(child.out);
-    EXPECT_TRUE(names_with_prefix(tmp_, "zarvo_deb_update").empty());
+    // Nothing is left in the working location, whatever the outcome.
+    EXPECT_EQ(fs::directory_iterator(tmp_), fs::directory_iterator());
     return out.substr(0, out.find('\n'));
   }
   std::vector<std::string> calls() {
@@ -165,42 +191,52 @@ class DebianMethod : public ::testing::Test {
     auto at = call.rfind(' ');
     return call.substr(at + 1);
   }
+  // "<runner> <program> <option> <tmp>/<prefix>XXXXXX/<file name>"
+  void expect_call(const std::string& call, const std::string& runner) {
+    const auto& m = GetParam();
+    const std::string head = runner + " " + m.program + " " + (tmp_ / m.dir_prefix).string();
+    EXPECT_TRUE(call.starts_with(head)) << call;
+    EXPECT_TRUE(call.ends_with(std::string("/") + m.file_name)) << call;
+    EXPECT_EQ(call.size(), head.size() + 6 + 1 + std::string(m.file_name).size()) << call;
+  }
 
   TempDir dir_;
   fs::path bin_, tmp_, log_, probe_;
-  const std::string deb_ = std::string("!<arch>\ndebian-binary   0  0 0 100644 4 `\n2.0\n");
 };
 
-TEST_F(DebianMethod, NotADebianArchiveIsRefusedBeforeAnyProgram) {
+TEST_P(SystemPackageMethod, NotItsPackageFormatIsRefusedBeforeAnyProgram) {
   set("pkexec", 0);
-  EXPECT_EQ(install("an AppImage, not a .deb"), "ERR: invalid updater binary format");
+  EXPECT_EQ(install("an AppImage, not a system package"), "ERR: invalid updater binary format");
+  // The other method's valid package is not this one's either.
+  const auto& other = GetParam().package == system_methods[0].package ? system_methods[1] : system_methods[0];
+  EXPECT_EQ(install(other.package), "ERR: invalid updater binary format");
   EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(DebianMethod, PkexecFirst) {
+TEST_P(SystemPackageMethod, PkexecFirst) {
   set("pkexec", 0);
-  EXPECT_EQ(install(deb_), "OK");
+  EXPECT_EQ(install(GetParam().package), "OK");
   auto c = calls();
   ASSERT_EQ(c.size(), 1u);
-  EXPECT_TRUE(c[0].starts_with("pkexec dpkg -i " + tmp_.string() + "/zarvo_deb_update")) << c[0];
-  EXPECT_TRUE(c[0].ends_with("/package.deb")) << c[0];
+  expect_call(c[0], "pkexec");
+  EXPECT_EQ(text_of(dir_.path() / "pkexec.seen"), GetParam().package);
 }
 
-TEST_F(DebianMethod, ZenityPasswordGoesToSudoOnStandardInputOnly) {
+TEST_P(SystemPackageMethod, ZenityPasswordGoesToSudoOnStandardInputOnly) {
   set("pkexec", 126);
   set("zenity", 0, "  s3cret pass \n");
   set("sudo", 0);
-  EXPECT_EQ(install(deb_), "OK");
+  EXPECT_EQ(install(GetParam().package), "OK");
   auto c = calls();
   ASSERT_EQ(c.size(), 4u) << testing::PrintToString(c);
-  EXPECT_TRUE(c[0].starts_with("pkexec dpkg -i "));
+  expect_call(c[0], "pkexec");
   EXPECT_EQ(c[1], "zenity --password --title=Authentication Required --text=Enter your password to install the update:");
-  EXPECT_TRUE(c[2].starts_with("sudo -S dpkg -i ")) << c[2];
+  expect_call(c[2], "sudo -S");
   EXPECT_EQ(c[3], "stdin:s3cret pass");
   for (const auto& line : {c[0], c[1], c[2]}) EXPECT_EQ(line.find("s3cret"), std::string::npos);
 }
 
-TEST_F(DebianMethod, FullOrderEndingWithPlainSudo) {
+TEST_P(SystemPackageMethod, FullOrderEndingWithPlainSudo) {
   set("pkexec", 1);
   set("zenity", 1);
   set("kdialog", 0, "pw\n");
@@ -208,28 +244,31 @@ TEST_F(DebianMethod, FullOrderEndingWithPlainSudo) {
   write_file(bin_ / "sudo", std::string("#!/bin/sh\necho \"sudo $*\" >> \"$STANDIN_LOG\"\n"
                                         "if [ \"$1\" = \"-S\" ]; then IFS= read -r pw; echo \"stdin:$pw\" >> \"$STANDIN_LOG\"; exit 1; fi\n"
                                         "exit 0\n"));
-  EXPECT_EQ(install(deb_), "OK");
+  EXPECT_EQ(install(GetParam().package), "OK");
   auto c = calls();
   ASSERT_EQ(c.size(), 6u) << testing::PrintToString(c);
-  EXPECT_TRUE(c[0].starts_with("pkexec dpkg -i "));
+  expect_call(c[0], "pkexec");
   EXPECT_TRUE(c[1].starts_with("zenity --password"));
   EXPECT_EQ(c[2], "kdialog --password Enter your password to install the update:");
-  EXPECT_TRUE(c[3].starts_with("sudo -S dpkg -i "));
+  expect_call(c[3], "sudo -S");
   EXPECT_EQ(c[4], "stdin:pw");
-  EXPECT_TRUE(c[5].starts_with("sudo dpkg -i "));
+  expect_call(c[5], "sudo");
   EXPECT_EQ(package_path_in(c[0]), package_path_in(c[5]));
 }
 
-TEST_F(DebianMethod, WithoutAPasswordPlainSudoDecides) {
+TEST_P(SystemPackageMethod, WithoutAPasswordPlainSudoDecides) {
   set("pkexec", 1);
   set("zenity", 1);
   set("kdialog", 1);
   set("sudo", 1);
-  EXPECT_EQ(install(deb_), "ERR: Failed to install package");
+  EXPECT_EQ(install(GetParam().package), "ERR: Failed to install package");
   auto c = calls();
   ASSERT_EQ(c.size(), 4u) << testing::PrintToString(c);
-  EXPECT_TRUE(c[3].starts_with("sudo dpkg -i "));
+  expect_call(c[3], "sudo");
   for (const auto& line : c) EXPECT_EQ(line.find("ENV LEAK"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Markers, SystemPackageMethod, ::testing::ValuesIn(system_methods),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
