@@ -2,6 +2,7 @@
 // way: the exit path waits until every open InstallGuard::Scope has closed.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,13 @@ class InstallGuard {
     std::unique_lock lock(mutex_);
     closing_ = true;
     idle_.wait(lock, [this] { return active_ == 0; });
+  }
+
+  // The same, waiting at most `limit`; true when no scope is left open.
+  bool close_and_wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    return idle_.wait_for(lock, limit, [this] { return active_ == 0; });
   }
 
  private:

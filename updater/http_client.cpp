@@ -44,6 +44,9 @@ constexpr StatusPhrase status_phrases[] = {
 struct EasyFree {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct MultiFree {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
 struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -61,7 +64,7 @@ struct Transfer {
   CURL* easy = nullptr;
   HttpResponse* response = nullptr;
   std::size_t max_body = 0;
-  const std::atomic<bool>* abort = nullptr;
+  const TransferStop* abort = nullptr;
   bool too_large = false;
   bool out_of_memory = false;
   bool aborted = false;
@@ -86,7 +89,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   auto* t = static_cast<Transfer*>(user);
-  if (t->abort && t->abort->load()) {
+  if (t->abort && t->abort->requested()) {
     t->aborted = true;
     return 1;
   }
@@ -103,8 +106,36 @@ UpdateError request_error(const std::string& url, std::string_view what) {
   return UpdateError{"error sending request for url (" + url + "): " + std::string(what)};
 }
 
+// Runs the easy handle to its end through the multi handle, so that a stop
+// wakes the wait at once instead of at libcurl's next progress call.
+CURLcode run_transfer(CURLM* multi, CURL* easy, Transfer& transfer) {
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_FAILED_INIT;
+  for (bool done = false; !done;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        result = message->data.result;
+        done = true;
+      }
+    if (done || running == 0) break;
+    if (transfer.abort && transfer.abort->requested()) {
+      transfer.aborted = true;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_waitfd wake{transfer.abort ? transfer.abort->wake_fd() : -1, CURL_WAIT_POLLIN, 0};
+    const bool watch = wake.fd >= 0;
+    if (curl_multi_poll(multi, watch ? &wake : nullptr, watch ? 1 : 0, 1000, nullptr) != CURLM_OK) break;
+  }
+  curl_multi_remove_handle(multi, easy);
+  return result;
+}
+
 // One hop: no redirect is followed here.
-UpdateResult<void> perform_hop(CURL* easy, const std::string& url, const std::string& scheme, const HttpRequest& request,
+UpdateResult<void> perform_hop(CURLM* multi, CURL* easy, const std::string& url, const std::string& scheme, const HttpRequest& request,
                                curl_slist* headers, Transfer& transfer) {
   curl_easy_reset(easy);
   char errors[CURL_ERROR_SIZE] = {};
@@ -147,7 +178,7 @@ UpdateResult<void> perform_hop(CURL* easy, const std::string& url, const std::st
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
 
-  CURLcode rc = curl_easy_perform(easy);
+  CURLcode rc = run_transfer(multi, easy, transfer);
   if (rc == CURLE_OK) return {};
   if (transfer.aborted) return std::unexpected(request_error(url, "the transfer was stopped at the end of the run"));
   if (transfer.too_large)
@@ -173,8 +204,14 @@ HeaderList with_accept(HeaderList headers, std::string_view value) {
 
 UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
   global_init();
+  // Declared first, so held until every libcurl handle below is gone.
+  const auto inside = request.abort ? request.abort->enter() : std::optional<TransferStop::Scope>();
+  if (request.abort && !inside)
+    return std::unexpected(request_error(request.url, "the transfer was stopped at the end of the run"));
+  // The multi handle keeps the connections, reused across redirects.
+  std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-  if (!easy) return update_error("error building the HTTP client");
+  if (!multi || !easy) return update_error("error building the HTTP client");
 
   std::unique_ptr<curl_slist, SlistFree> headers;
   for (const auto& [name, value] : request.headers) {
@@ -195,7 +232,7 @@ UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
 
     HttpResponse response;
     Transfer transfer{easy.get(), &response, request.max_body, request.abort.get()};
-    if (auto hop = perform_hop(easy.get(), parsed->text, parsed->scheme, request, headers.get(), transfer); !hop)
+    if (auto hop = perform_hop(multi.get(), easy.get(), parsed->text, parsed->scheme, request, headers.get(), transfer); !hop)
       return std::unexpected(hop.error());
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
 

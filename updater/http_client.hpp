@@ -4,7 +4,6 @@
 // only (also after a redirect), no timeout.  A new client for every request.
 #pragma once
 
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "bridge/bridge_types.hpp"
 #include "updater/growing_buffer.hpp"
 #include "updater/proxy_choice.hpp"
+#include "updater/transfer_stop.hpp"
 #include "updater/update_error.hpp"
 
 namespace zarvo {
@@ -29,8 +29,9 @@ struct HttpRequest {
   std::string url;
   HeaderList headers;
   std::size_t max_body = updater_max_package_bytes;
-  // When set to true, a transfer under way stops with an error.
-  std::shared_ptr<const std::atomic<bool>> abort;
+  // Once a stop is asked for, a transfer under way ends with an error at
+  // once, and none starts.
+  std::shared_ptr<TransferStop> abort;
   EnvLookup env = process_env;
 };
 

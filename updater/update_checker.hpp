@@ -2,7 +2,6 @@
 // whether it offers a newer release for this platform.
 #pragma once
 
-#include <atomic>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "shell/semver.hpp"
 #include "updater/package_kind.hpp"
 #include "updater/proxy_choice.hpp"
+#include "updater/transfer_stop.hpp"
 #include "updater/update_error.hpp"
 #include "updater/updater_settings.hpp"
 #include "updater/url_text.hpp"
@@ -44,8 +44,8 @@ struct UpdateChecker {
   std::optional<PackageKind> package_kind;
   std::string install_path;
   HeaderList request_headers;
-  // Set at the end of the run; stops a transfer under way.
-  std::shared_ptr<const std::atomic<bool>> abort;
+  // Asked at the end of the run; stops a transfer under way.
+  std::shared_ptr<TransferStop> abort;
   EnvLookup env = process_env;
 };
 

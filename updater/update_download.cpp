@@ -6,7 +6,7 @@
 namespace zarvo {
 
 UpdateResult<GrowingBuffer> download_update(const UpdateCandidate& candidate,
-                                            std::shared_ptr<const std::atomic<bool>> abort, EnvLookup env) {
+                                            std::shared_ptr<TransferStop> abort, EnvLookup env) {
   HttpRequest request;
   request.url = candidate.download_url.text;
   request.headers = with_accept(candidate.request_headers, "application/octet-stream");

@@ -25,7 +25,7 @@ class UpdaterPlugin final : public Module {
   bool handle(ShellHandle&, ModuleCall&) override { return false; }
 
   void on_run_event(ShellHandle&, const RunEvent& event) override {
-    if (state_ && (event.kind == RunEventKind::exit)) state_->run_ending->store(true);
+    if (state_ && (event.kind == RunEventKind::exit)) state_->run_ending->stop_and_wait(transfer_stop_limit);
   }
 
  private:

@@ -1,6 +1,11 @@
 #include "updater/http_client.hpp"
 
+#include <chrono>
 #include <map>
+#include <optional>
+#include <thread>
+
+#include <poll.h>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -118,19 +123,46 @@ TEST_F(HttpClient, BodyOverTheLimitIsRefused) {
   EXPECT_TRUE(http_get(req));
 }
 
-TEST_F(HttpClient, AbortStopsATransferUnderWay) {
-  server_->set_routes({{"/slow", {{"status", 200}, {"body", std::string(200 * 1024, 's')}, {"slow", 0.05}}}});
-  auto flag = std::make_shared<std::atomic<bool>>(false);
-  auto req = request("/slow");
-  req.abort = flag;
-  std::thread stopper([flag] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    flag->store(true);
-  });
-  auto r = http_get(req);
-  stopper.join();
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().message.find("stopped at the end of the run"), std::string::npos) << r.error().message;
+TEST_F(HttpClient, StopEndsATransferUnderWayAndWaitsUntilItHasLeftLibcurl) {
+  // The head and 1 KiB of the body, then a pause far longer than the test.
+  server_->set_routes({{"/held", {{"status", 200}, {"body", std::string(4096, 's')}, {"slow", 120}}}});
+  auto stop = std::make_shared<TransferStop>();
+  auto req = request("/held");
+  req.abort = stop;
+  std::optional<UpdateResult<HttpResponse>> result;
+  std::thread transfer([&] { result = http_get(req); });
+  for (int i = 0; i < 2000 && server_->requests().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server_->requests().size(), 1u);
+  // Bounded only so that a broken stop cannot hang the test.
+  EXPECT_TRUE(stop->stop_and_wait(std::chrono::seconds(60)));
+  transfer.join();
+  ASSERT_TRUE(result.has_value());
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(result->error().message,
+            "error sending request for url (" + server_->url("/held") + "): the transfer was stopped at the end of the run");
+  // After the stop no transfer starts: the server sees nothing more.
+  auto late = http_get(req);
+  ASSERT_FALSE(late);
+  EXPECT_NE(late.error().message.find("stopped at the end of the run"), std::string::npos);
+  EXPECT_EQ(server_->requests().size(), 1u);
+}
+
+TEST(TransferStop, WaitsForEveryTransferInsideUpToItsLimit) {
+  TransferStop stop;
+  EXPECT_FALSE(stop.requested());
+  {
+    auto inside = stop.enter();
+    ASSERT_TRUE(inside);
+    // Still inside: the wait gives up at its limit and says so.
+    EXPECT_FALSE(stop.stop_and_wait(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(stop.requested());
+    EXPECT_FALSE(stop.enter());
+    // The poll of a transfer inside wakes up.
+    pollfd wake{stop.wake_fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&wake, 1, 0), 1);
+  }
+  EXPECT_TRUE(stop.stop_and_wait(std::chrono::milliseconds(0)));
 }
 
 TEST_F(HttpClient, ProxyFromTheEnvironment) {
