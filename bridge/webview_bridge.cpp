@@ -1,6 +1,5 @@
 #include "bridge/webview_bridge.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -92,20 +91,23 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   if (body) {
     // WebKit hands the whole body as an in-memory stream: this does not
-    // block, and its size is known, so the body is read in place at once.
-    if (G_IS_SEEKABLE(body.get()) && g_seekable_can_seek(G_SEEKABLE(body.get())) &&
-        g_seekable_seek(G_SEEKABLE(body.get()), 0, G_SEEK_END, nullptr, nullptr)) {
-      goffset size = g_seekable_tell(G_SEEKABLE(body.get()));
-      if (g_seekable_seek(G_SEEKABLE(body.get()), 0, G_SEEK_SET, nullptr, nullptr) && size > 0)
-        out.body.reserve(static_cast<std::size_t>(size));
+    // block, and its size is known, so the body is read in one go.
+    auto* seekable = G_IS_SEEKABLE(body.get()) ? G_SEEKABLE(body.get()) : nullptr;
+    if (seekable && g_seekable_can_seek(seekable) && g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+      goffset size = g_seekable_tell(seekable);
+      if (g_seekable_seek(seekable, 0, G_SEEK_SET, nullptr, nullptr) && size > 0) {
+        out.body.resize(static_cast<std::size_t>(size));
+        gsize got = 0;
+        g_input_stream_read_all(body.get(), out.body.data(), out.body.size(), &got, nullptr, nullptr);
+        out.body.resize(got);
+      }
     }
+    // Whatever the size did not tell (or all of it, from another stream).
+    std::uint8_t chunk[65536];
     while (true) {
-      std::size_t at = out.body.size();
-      std::size_t room = std::max<std::size_t>(out.body.capacity() - at, 65536);
-      out.body.resize(at + room);
-      gssize got = g_input_stream_read(body.get(), out.body.data() + at, room, nullptr, nullptr);
-      out.body.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
+      gssize got = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr);
       if (got <= 0) break;
+      out.body.insert(out.body.end(), chunk, chunk + got);
     }
   }
   return out;

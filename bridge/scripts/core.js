@@ -8,11 +8,18 @@
     Object.defineProperty(internals, name, { value: value });
   }
 
-  // Ids are unsigned 32-bit numbers from the page's cryptographic source.
+  // Ids are unsigned 32-bit numbers from the page's cryptographic source,
+  // drawn a batch at a time (every call takes two).
+  const idPool = new Uint32Array(64);
+  let idPoolAt = idPool.length;
   function freshId() {
     let id;
     do {
-      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+      if (idPoolAt === idPool.length) {
+        window.crypto.getRandomValues(idPool);
+        idPoolAt = 0;
+      }
+      id = idPool[idPoolAt++];
     } while (callbacks.has(id));
     return id;
   }
