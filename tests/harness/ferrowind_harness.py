@@ -163,6 +163,7 @@ class HttpsServer:
         self.routes = {}
         self.requests = []
         self.connections = 0
+        self.failed_handshakes = []  # the TLS error's reason, one per refused connection
         self._cond = threading.Condition()
         harness = self
 
@@ -201,7 +202,13 @@ class HttpsServer:
             allow_reuse_address = True
 
             def get_request(self):
-                sock, address = super().get_request()
+                try:
+                    sock, address = super().get_request()
+                except ssl.SSLError as error:
+                    with harness._cond:
+                        harness.failed_handshakes.append(error.reason or str(error))
+                        harness._cond.notify_all()
+                    raise
                 with harness._cond:
                     harness.connections += 1
                     harness._cond.notify_all()

@@ -71,13 +71,15 @@ class SelfUpdate(unittest.TestCase):
                        check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
     def run_offer(self, manifest=None, status=200, body=None, package=None, expect_event=False,
-                  expect_download=False, side=None, side_ready=None, redirect_to=None):
+                  expect_download=False, side=None, side_ready=None, redirect_to=None, updater_ca=None):
         """Runs one shell against an update server; returns the facts of the run.
 
         side(session) starts a SideServer beside the origin; manifest(origin,
         side) may then name it, redirect_to(side) gives the URL to which
         "/downloads/latest.json" redirects, and side_ready(side) is waited for
-        before the window is closed."""
+        before the window is closed.  updater_ca(session) names the file
+        that the shell gets as SSL_CERT_FILE (the update check's trust
+        store; the page's stays the system bundle with the test CA)."""
         with h.Session() as s:
             config = s.config
             origin = config["test_origin"]
@@ -117,10 +119,16 @@ class SelfUpdate(unittest.TestCase):
             if package is not None:
                 s.server.route("/pkg", lambda r: h.Response(200, package, content_type="application/octet-stream"))
 
-            shell = s.run_shell(env={"APPIMAGE": appimage, "TMPDIR": work})
+            env = {"APPIMAGE": appimage, "TMPDIR": work}
+            if updater_ca:
+                env["SSL_CERT_FILE"] = updater_ca(s)
+            shell = s.run_shell(env=env)
             s.wait_for_windows("Ferrowind", 1)
             self.assertEqual(json.loads(s.server.wait_for_beacon("listening")), True)
-            s.server.wait_for_request("/downloads/latest.json")
+            if updater_ca:
+                h.wait_until(lambda: s.server.failed_handshakes, what="a refused handshake")
+            else:
+                s.server.wait_for_request("/downloads/latest.json")
             event = None
             if expect_event:
                 event = json.loads(s.server.wait_for_beacon("update-ready"))
@@ -141,7 +149,8 @@ class SelfUpdate(unittest.TestCase):
                 beside.close()
             return {"event": event, "content": content, "mode": os.stat(appimage).st_mode & 0o7777,
                     "left": left, "stderr": normalised(shell.stderr), "apps": sorted(os.listdir(apps)),
-                    "paths": [r.path for r in s.server.requests], "side": beside}
+                    "paths": [r.path for r in s.server.requests], "side": beside,
+                    "failed_handshakes": list(s.server.failed_handshakes)}
 
     def entry(self, url_path, signature):
         return lambda origin: {"version": "0.2.0", "platforms": {
@@ -219,6 +228,15 @@ class SelfUpdate(unittest.TestCase):
             self.assertNotIn("ok", facts["side"].handshakes)
             self.assertEqual(facts["side"].paths, [])
 
+        def only_another_ca(session):
+            folder = os.path.join(session.tmp, "another-ca")
+            os.makedirs(folder)
+            return h.TestCertificates(folder).ca_cert
+
+        def endpoint_refused(facts):
+            self.assertNotIn("/downloads/latest.json", facts["paths"])
+            self.assertTrue(facts["failed_handshakes"])
+
         cases = {
             "flipped byte": dict(manifest=self.entry("/pkg", good), package=bytes(flipped), expect_download=True),
             "another key": dict(manifest=self.entry("/pkg", sign(self.other_key, NEW_BYTES, self.keys)),
@@ -238,6 +256,9 @@ class SelfUpdate(unittest.TestCase):
             "untrusted certificate": dict(
                 manifest=lambda o, side: {"version": "0.2.0", "url": side.origin + "/pkg", "signature": good},
                 side=untrusted, side_ready=lambda side: side.handshakes, check=refused_handshake),
+            # The endpoint itself, with a trust store that lacks its CA.
+            "untrusted endpoint": dict(manifest=self.entry("/pkg", good), package=NEW_BYTES,
+                                       updater_ca=only_another_ca, check=endpoint_refused),
         }
         for name, kwargs in cases.items():
             with self.subTest(name):
