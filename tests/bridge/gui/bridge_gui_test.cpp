@@ -114,4 +114,20 @@ TEST(BridgeInAWebView, ALoadThatNeverCommitsKeepsTheOldPagesChannelEntries) {
   EXPECT_EQ(run.report["loads"][1], "committed zarvo://localhost/index.html");
 }
 
+// Calls with a wrong key are never answered and never fail; the view holds
+// their requests up to its bound and lets go of them when a new document
+// commits.  One line on standard error per call, without the presented key.
+TEST(BridgeInAWebView, WrongKeyRequestsAreHeldBoundedAndLetGoAtTheNextCommit) {
+  AppRun run = run_app("wrong-key");
+  ASSERT_TRUE(run.report.is_object()) << run.stderr_text;
+  const json& page = run.report["page"];
+  EXPECT_EQ(page["held"], 256);
+  EXPECT_EQ(page["settled"], 0);
+  EXPECT_EQ(page["heldAfterReload"], 0);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = run.stderr_text.find("did not match", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 300u);
+  EXPECT_EQ(run.stderr_text.find("not the key"), std::string::npos);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 //   bridge_test_app scheme    the calls go over the "ipc" scheme
 //   bridge_test_app fallback  the page's policy blocks the scheme: messages
 //   bridge_test_app uncommitted  a navigation that starts but never commits
+//   bridge_test_app wrong-key    calls with a wrong key, then a reload
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,9 @@
 
 #include "bridge/call_args.hpp"
 #include "bridge/channel_queue.hpp"
+#include "bridge/unanswered_requests.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/webview.hpp"
 #include "local_page_app.hpp"
 #include "bridge_test_page_js.hpp"
 
@@ -78,6 +81,10 @@ class TestPlugin : public Module {
         for (auto n : json_sizes) channel->send(BridgeReply{BridgeReply::Kind::ok_json, json_text_of_size(n), {}});
         for (auto n : raw_sizes) channel->send(BridgeReply::ok_raw(Bytes(n, 1)));
       });
+    } else if (command == "held") {
+      // How many unanswered scheme requests the calling view holds.
+      auto impl = std::dynamic_pointer_cast<WebviewImpl>(call.view);
+      call.reply->answer(BridgeReply::ok(impl ? unanswered_request_count(impl->native()) : 0));
     } else if (command == "report") {
       json out{{"page", std::get<json>(call.body)},
                {"second_answer_taken", second_answer_taken.load()},
@@ -122,9 +129,11 @@ int main(int argc, char** argv) {
   // Local pages of the main window may call every command of "test" but
   // "denied", and one command of a plug-in that does not exist.
   std::vector<std::string> granted{"plugin:nothing|x"};
-  for (const char* command : {"echo", "raw", "later", "twice", "big", "store", "stream", "report", "batch"})
+  for (const char* command : {"echo", "raw", "later", "twice", "big", "store", "stream", "held", "report", "batch"})
     granted.push_back(std::string("plugin:test|") + command);
-  std::string_view script = mode == "uncommitted" ? ::bridge_test::uncommitted_load_page_js : ::bridge_test::bridge_page_js;
+  std::string_view script = mode == "uncommitted" ? ::bridge_test::uncommitted_load_page_js
+                            : mode == "wrong-key" ? ::bridge_test::wrong_key_page_js
+                                                  : ::bridge_test::bridge_page_js;
   // Binary bytes: not a page the view can show, so the navigation to it is
   // given up before it commits.
   std::string download("\x00\x01\x02\xff\xfe", 5);
