@@ -74,7 +74,7 @@ CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall ca
 }
 
 CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back,
-                     const CallDecider& decide) {
+                         const CallDecider& decide) {
   CallOrigin origin = classify_caller(call.page_url);
 
   if (!invoke_key_matches(call.presented_key, app.manager().bridge_key())) {

@@ -50,6 +50,6 @@ enum class CallAdmission { admitted, wrong_key };
 // the presented key is wrong (then nothing is answered).
 CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back);
 CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall call, ReplySlot::Deliver way_back,
-                     const CallDecider& decide);
+                         const CallDecider& decide);
 
 }  // namespace zarvo
