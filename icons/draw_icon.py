@@ -2,12 +2,21 @@
 """Draws the Ferrowind icon and writes every icon file the program and its
 package use, plus the 32 x 32 window icon as a C++ source.
 
+The icon is vector geometry in units of the 32 x 32 grid: a dark tile with
+rounded corners and a light emblem split down the middle by a dark seam.
+Every size is drawn from the same shapes, each pixel coloured by the exact
+area of each shape that falls inside it, so the 32-pixel image and the
+larger ones are the same drawing.  On the 32-pixel grid the outline runs
+through pixel corners wherever it can, which keeps the emblem's opaque rows
+crisp; the generator checks them against the row table below.
+
 Only the Python standard library is needed; the outputs are committed, so the
 build never runs this.  Run it again after changing the geometry below:
 
     python3 icons/draw_icon.py
 """
 
+import math
 import os
 import struct
 import sys
@@ -16,127 +25,182 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
+GRID = 32.0
 TILE = (0x12, 0x12, 0x12)
 LEFT = (0xCB, 0xD5, 0xE1)
 RIGHT = (0xFF, 0xFF, 0xFF)
-CORNER_RADIUS = 7.0  # in 32-pixel units
-SEAM_SHADE = 0.28  # how far the seam columns lean from the tile to their half
 
-# The emblem's left half, by row of the 32 x 32 grid: the leftmost column that
-# the half fills; it always reaches column 14, next to the seam.  The right
-# half is the mirror image (column c <-> 31 - c).  Rows 23 to 26 are the two
-# points below, one under each half, ending at column POINT_INNER.
-EMBLEM_ROWS = {
-    5: 14, 6: 13, 7: 12,
-    8: 11, 9: 11, 10: 11,
-    11: 10, 12: 9, 13: 7, 14: 6, 15: 5, 16: 4,
-    17: 6, 18: 6, 19: 6,
-    20: 7, 21: 9, 22: 11,
+# The tile's corners are superellipse quarters: flatter than a circle where
+# they meet the sides, so the curve fades in over more pixels.
+CORNER_RADIUS = 11.25
+CORNER_EXPONENT = 3.5
+CORNER_SEGMENTS = 96
+
+# The seam is the strip of the two middle columns.  Across it the emblem goes
+# from the tile's colour on the centre line to this share of its half's
+# colour at the seam's outer edges.
+SEAM = (15.0, 17.0)
+SEAM_EDGE = 0.56
+
+# The emblem's left half, clockwise from the top point down the outer edge,
+# round the point below and up the notch to the centre line.  The right half
+# is its mirror image (x <-> 32 - x).
+LEFT_OUTLINE = [
+    (16.0, 4.0),    # top point, on the centre line
+    (14.0, 5.0),
+    (11.0, 8.0),    # shoulder
+    (11.0, 10.0),
+    (6.0, 15.0),
+    (4.0, 16.0),    # wing tip, a short barb
+    (4.0, 17.0),
+    (6.0, 18.0),
+    (6.0, 20.5),
+    (9.0, 22.75),
+    (12.25, 28.5),  # the point below
+    (16.0, 22.75),  # top of the notch between the two points
+]
+
+# The opaque pixels of the left half on the 32-pixel grid, by row: the first
+# and last column.  The drawing is checked against it.
+LEFT_OPAQUE_ROWS = {
+    5: (14, 14), 6: (13, 14), 7: (12, 14),
+    8: (11, 14), 9: (11, 14), 10: (11, 14),
+    11: (10, 14), 12: (9, 14), 13: (8, 14), 14: (7, 14), 15: (6, 14), 16: (4, 14),
+    17: (6, 14), 18: (6, 14), 19: (6, 14),
+    20: (7, 14), 21: (8, 14), 22: (10, 14),
+    23: (10, 14), 24: (11, 13), 25: (11, 12), 26: (12, 12),
 }
-POINT_ROWS = {23: (10, 13), 24: (11, 13), 25: (11, 12), 26: (12, 12)}
-SEAM_COLUMNS = (15, 16)
-EMBLEM_FIRST_ROW, EMBLEM_LAST_ROW = 5, 26
 
 
-def left_span(row):
-    """Columns [first, last] of the left half on a row of the 32 grid, or None."""
-    if row in EMBLEM_ROWS:
-        return EMBLEM_ROWS[row], 14
-    return POINT_ROWS.get(row)
+def mirror(poly):
+    return [(GRID - x, y) for x, y in reversed(poly)]
 
 
-def outline():
-    """The smooth outline of the left half through the middle of each row's
-    outer edge; it only adds the partly covered pixels along the edges."""
-    rows = sorted(set(EMBLEM_ROWS) | set(POINT_ROWS))
-    outer = [(left_span(r)[0], r + 0.5) for r in rows]
-    inner_points = [(left_span(r)[1] + 1.0, r + 0.5) for r in reversed(rows)]
-    top = [(15.0, float(rows[0]))]
-    bottom = [(float(left_span(rows[-1])[0]) + 0.5, float(rows[-1]) + 1.0)]
-    return top + outer + bottom + inner_points
+def tile_outline():
+    """The rounded square, clockwise, as a fine polygon."""
+    r, n = CORNER_RADIUS, CORNER_EXPONENT
+    quarter = []
+    for i in range(CORNER_SEGMENTS + 1):
+        t = (math.pi / 2) * i / CORNER_SEGMENTS
+        quarter.append((r * math.cos(t) ** (2 / n), r * math.sin(t) ** (2 / n)))
+    points = []
+    # Each corner: the offset of its centre and the signs of its quarter.
+    for cx, cy, sx, sy, rev in ((GRID - r, GRID - r, 1, 1, False), (r, GRID - r, -1, 1, True),
+                                (r, r, -1, -1, False), (GRID - r, r, 1, -1, True)):
+        q = list(reversed(quarter)) if rev else quarter
+        points += [(cx + sx * dx, cy + sy * dy) for dx, dy in q]
+    return points
 
 
-def inside_polygon(x, y, poly):
-    hit = False
-    j = len(poly) - 1
-    for i, (xi, yi) in enumerate(poly):
-        xj, yj = poly[j]
-        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-            hit = not hit
-        j = i
-    return hit
+def clip(poly, axis, bound, keep_low):
+    """The part of a polygon on one side of an axis-parallel line."""
+    out = []
+    for i, b in enumerate(poly):
+        a = poly[i - 1]
+        a_in = a[axis] <= bound if keep_low else a[axis] >= bound
+        b_in = b[axis] <= bound if keep_low else b[axis] >= bound
+        if a_in != b_in:
+            t = (bound - a[axis]) / (b[axis] - a[axis])
+            out.append((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
+        if b_in:
+            out.append(b)
+    return out
 
 
-LEFT_OUTLINE = outline()
+def strip(poly, axis, low, high):
+    return clip(clip(poly, axis, low, False), axis, high, True) if poly else []
 
 
-def in_left_half(x, y, on_grid):
-    """Is the point (in 32-grid units) on the emblem's left half?  On the
-    32-pixel grid the row table's pixels are filled whole; larger sizes draw
-    the smooth outline alone."""
-    if on_grid:
-        row, col = int(y), int(x)
-        span = left_span(row)
-        if span and span[0] <= col <= span[1]:
-            return True
-    return x < 15.0 and inside_polygon(x, y, LEFT_OUTLINE)
-
-
-def in_tile(x, y):
-    r = CORNER_RADIUS
-    cx = min(max(x, r), 32.0 - r)
-    cy = min(max(y, r), 32.0 - r)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+def area_and_mid_x(poly):
+    """Area of a polygon and the x of its centroid."""
+    twice = moment = 0.0
+    for i, (x1, y1) in enumerate(poly):
+        x0, y0 = poly[i - 1]
+        cross = x0 * y1 - x1 * y0
+        twice += cross
+        moment += (x0 + x1) * cross
+    if abs(twice) < 1e-12:
+        return 0.0, 0.0
+    return abs(twice) / 2, moment / (3 * twice)
 
 
 def mix(a, b, t):
-    return tuple(round(a[i] + (b[i] - a[i]) * t) for i in range(3))
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
 
 
-def render(size, samples=8):
+def render(size):
     """Straight-alpha RGBA rows of the icon at size x size pixels."""
-    unit = 32.0 / size
-    on_grid = size == 32
+    scale = size / GRID
+
+    def scaled(poly):
+        return [(x * scale, y * scale) for x, y in poly]
+
+    tile = scaled(tile_outline())
+    seam_lo, seam_mid, seam_hi = SEAM[0] * scale, GRID / 2 * scale, SEAM[1] * scale
+    left = scaled(LEFT_OUTLINE)
+    right = scaled(mirror(LEFT_OUTLINE))
+    # Each part: its polygon, and its colour at a given x (in pixels); the
+    # colour is linear in x on each part, so the colour at a piece's centroid
+    # times its area is the exact sum of colour over that piece.
+    parts = [
+        (clip(left, 0, seam_lo, True), lambda x: LEFT),
+        (strip(left, 0, seam_lo, seam_mid),
+         lambda x: mix(TILE, LEFT, SEAM_EDGE * (seam_mid - x) / (seam_mid - seam_lo))),
+        (strip(right, 0, seam_mid, seam_hi),
+         lambda x: mix(TILE, RIGHT, SEAM_EDGE * (x - seam_mid) / (seam_hi - seam_mid))),
+        (clip(right, 0, seam_hi, False), lambda x: RIGHT),
+    ]
     pixels = bytearray()
     for py in range(size):
+        row_tile = strip(tile, 1, py, py + 1)
+        row_parts = [(strip(poly, 1, py, py + 1), colour) for poly, colour in parts]
+        row_parts = [(poly, colour, min(p[0] for p in poly), max(p[0] for p in poly))
+                     for poly, colour in row_parts if poly]
         for px in range(size):
-            tile = left = right = 0
-            for sy in range(samples):
-                y = (py + (sy + 0.5) / samples) * unit
-                for sx in range(samples):
-                    x = (px + (sx + 0.5) / samples) * unit
-                    if not in_tile(x, y):
-                        continue
-                    tile += 1
-                    if in_left_half(x, y, on_grid):
-                        left += 1
-                    elif in_left_half(32.0 - x, y, on_grid):
-                        right += 1
-            total = samples * samples
-            if tile == 0:
+            covered, _ = area_and_mid_x(strip(row_tile, 0, px, px + 1))
+            if covered <= 0.0:
                 pixels += bytes((0, 0, 0, 0))
                 continue
-            colour = [c * (tile - left - right) for c in TILE]
-            for part, count in ((LEFT, left), (RIGHT, right)):
-                for i in range(3):
-                    colour[i] += part[i] * count
-            colour = tuple(round(c / tile) for c in colour)
-            colour = shade_seam(colour, px * unit, py * unit, unit)
-            alpha = round(255 * tile / total)
-            pixels += bytes(colour + (alpha,))
+            rest = covered
+            total = [0.0, 0.0, 0.0]
+            for poly, colour, lo, hi in row_parts:
+                if hi <= px or lo >= px + 1:
+                    continue
+                area, mid = area_and_mid_x(strip(poly, 0, px, px + 1))
+                if area > 0.0:
+                    rest -= area
+                    for i, c in enumerate(colour(mid)):
+                        total[i] += c * area
+            for i in range(3):
+                total[i] += TILE[i] * max(rest, 0.0)
+            alpha = min(255, round(255 * covered))
+            if alpha == 0:
+                # A sliver too thin to show is clear, not a colour of its own.
+                pixels += bytes((0, 0, 0, 0))
+                continue
+            rgb = tuple(min(255, max(0, round(c / covered))) for c in total)
+            pixels += bytes(rgb + (alpha,))
     return bytes(pixels)
 
 
-def shade_seam(colour, x, y, unit):
-    """The two middle columns are tile-dark, leaning slightly to their half."""
-    cx = x + unit / 2
-    if not (SEAM_COLUMNS[0] <= cx < SEAM_COLUMNS[1] + 1):
-        return colour
-    row = int(y + unit / 2)
-    if not (EMBLEM_FIRST_ROW <= row <= EMBLEM_LAST_ROW) or left_span(row) is None:
-        return colour
-    half = LEFT if cx < 16.0 else RIGHT
-    return mix(TILE, half, SEAM_SHADE)
+def opaque_rows(rgba, colour):
+    """Row -> columns of the pixels that are exactly the opaque colour."""
+    rows = {}
+    for row in range(32):
+        for col in range(32):
+            if tuple(rgba[(row * 32 + col) * 4:(row * 32 + col) * 4 + 4]) == colour + (255,):
+                rows.setdefault(row, []).append(col)
+    return rows
+
+
+def check_small(rgba):
+    """The 32-pixel image keeps the row table, mirrored on the right."""
+    expected = {row: list(range(a, b + 1)) for row, (a, b) in LEFT_OPAQUE_ROWS.items()}
+    left = opaque_rows(rgba, LEFT)
+    right = {row: sorted(31 - c for c in cols) for row, cols in opaque_rows(rgba, RIGHT).items()}
+    if left != expected or right != expected:
+        raise SystemExit("the drawing no longer matches LEFT_OPAQUE_ROWS:\n  left  %s\n  right %s"
+                         % (left, right))
 
 
 def png(size, rgba):
@@ -192,6 +256,7 @@ def write(path, data):
 def main():
     small = render(32)
     assert len(small) == 4096
+    check_small(small)
     png32 = png(32, small)
     png128 = png(128, render(128))
     png256 = png(256, render(256))
