@@ -9,6 +9,7 @@
 #include "bridge/event_target.hpp"
 #include "bridge/listener_registry.hpp"
 #include "context/build_shell_context.hpp"
+#include "shell/restart.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/shell_handle.hpp"
@@ -26,7 +27,7 @@ int main() {
   auto app = std::move(builder).build(ferrowind::build_shell_context(zarvo::AssetTable{}));
   if (!app) {
     std::fprintf(stderr, "error while running the test program: %s\n", app.error().c_str());
-    return 101;
+    zarvo::end_process(101);  // listener threads are live: no static destructors
   }
   std::move(*app).run();
 }

@@ -21,6 +21,7 @@
 #include "shell/app_builder.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/process_prelude.hpp"
+#include "shell/restart.hpp"
 #include "shell/main_window.hpp"
 #include "shell/webview.hpp"
 
@@ -280,7 +281,9 @@ int window_mode(const std::string& mode) {
   auto app = std::move(builder).build(tiny_context(label, page));
   if (!app) {
     std::fprintf(stderr, "error while running runtime test: %s\n", app.error().c_str());
-    return 101;
+    // As the shell does: the loop's listener threads are live, so no static
+    // destructors may run.
+    zarvo::end_process(101);
   }
   std::move(*app).run();
 }

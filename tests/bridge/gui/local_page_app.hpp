@@ -12,6 +12,7 @@
 
 #include "permissions/command_grant.hpp"
 #include "permissions/glob_pattern.hpp"
+#include "shell/restart.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/shell_handle.hpp"
@@ -74,7 +75,7 @@ inline int run_local_page_app(LocalPageApp spec, const std::map<std::string, std
   auto app = std::move(builder).build(std::move(context));
   if (!app) {
     std::fprintf(stderr, "build failed: %s\n", app.error().c_str());
-    return 101;
+    zarvo::end_process(101);  // listener threads are live: no static destructors
   }
   std::move(*app).run();
 }
