@@ -92,6 +92,25 @@ TEST(PageScripts, GlobalsAreValueOnlyProperties) {
   EXPECT_EQ(page.run("window.__ZARVO_INTERNALS__.convertFileSrc('x')"), "\"asset://localhost/x\"");
 }
 
+// Labels may be made of the characters of a placeholder token; each label
+// must still land in its own place, as a string, whatever it spells.
+TEST(PageScripts, MetadataLabelsThatSpellAPlaceholderStayLabels) {
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"__ZARVO_WEBVIEW_LABEL__", "main"},
+      {"main", "__ZARVO_WINDOW_LABEL__"},
+      {"__ZARVO_WEBVIEW_LABEL__", "-window-"},
+      {"__ZARVO_WEBVIEW_LABEL__", "__ZARVO_WINDOW_LABEL__"},
+  };
+  for (const auto& [window_label, webview_label] : rows) {
+    JsPage page;
+    page.run(std::string(marker_script()));
+    EXPECT_EQ(page.run(render_metadata_script(window_label, webview_label)), "undefined") << window_label;
+    EXPECT_EQ(page.run("[window.__ZARVO_INTERNALS__.metadata.currentWindow.label,"
+                       " window.__ZARVO_INTERNALS__.metadata.currentWebview.label]"),
+              "[\"" + window_label + "\",\"" + webview_label + "\"]");
+  }
+}
+
 TEST(PageScripts, MarkerKeepsAnExistingInternalsObject) {
   JsPage page;
   page.run("window.__ZARVO_INTERNALS__ = { plugins: { mine: 1 } };");
