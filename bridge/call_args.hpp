@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/json_message.hpp"
 #include "bridge/page_channel.hpp"
 #include "shell/module.hpp"
 
@@ -48,7 +49,7 @@ struct ArgReader {
     try {
       return value.get<T>();
     } catch (const std::exception& e) {
-      return std::unexpected(std::string(e.what()));
+      return std::unexpected(json_reader_message(e));
     }
   }
 };

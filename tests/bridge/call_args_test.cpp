@@ -63,6 +63,21 @@ TEST(CallArgs, RequiredArgumentErrors) {
   }
 }
 
+struct Point {
+  int x = 0;
+};
+void from_json(const json& value, Point& point) { value.at("x").get_to(point.x); }
+
+// A type read through its own from_json: the reason is the JSON reader's
+// message, without the library's "[json.exception...]" tag.
+TEST(CallArgs, TypesWithTheirOwnReaderGiveTheReadersMessage) {
+  auto call = call_with(json{{"at", {{"x", "1"}}}, {"ok", {{"x", 4}}}});
+  EXPECT_EQ(arg<Point>(call, "ok").value().x, 4);
+  auto wrong = arg<Point>(call, "at");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "invalid args `at` for command `unlisten`: type must be number, but is string");
+}
+
 TEST(CallArgs, OptionalArguments) {
   auto call = call_with(json{{"present", "x"}, {"nothing", nullptr}, {"wrong", 5}});
   using Read = std::expected<std::optional<std::string>, std::string>;
