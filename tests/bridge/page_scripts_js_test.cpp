@@ -193,6 +193,45 @@ TEST(PageScripts, ReplacedGlobalsNeverSeeTheKey) {
   EXPECT_EQ(page.run("leaked.length"), "0");
 }
 
+// What an attacker page can reach from the functions the transport exposes or
+// calls back into: their source text, the callers of page code it runs, and
+// the objects handed to replaced built-ins.  The page gathers every text it
+// can see (it does not know the key, so its own code cannot hold it).
+TEST(PageScripts, TransportSourceAndCallersNeverShowTheKey) {
+  JsPage page;
+  page.inject_bridge();
+  page.run(R"js(
+    var texts = new Set(), looks = 0;
+    var realToString = Function.prototype.toString, realStringify = JSON.stringify;
+    function look(v) {
+      looks++;
+      try { texts.add(typeof v === 'function' ? realToString.call(v) : realStringify(v) + '|' + v); } catch (e) {}
+    }
+    function lookCallers(f) { for (var n = 0; f && n < 16; n++) { look(f); try { f = f.caller; } catch (e) { f = null; } } }
+    var i = window.__ZARVO_INTERNALS__;
+    Object.getOwnPropertyNames(i).forEach(function (n) { look(i[n]); });
+    look(window.ipc.postMessage);
+    var thenOf = Promise.prototype.then;
+    Promise.prototype.then = function then(a, b) { look(a); look(b); lookCallers(then.caller); return thenOf.call(this, a, b); };
+    var probe = function probe() { lookCallers(probe.caller); return 'v'; };
+    Object.defineProperty(Object.prototype, 'headers', { configurable: true,
+      get: function headers() { look(this); lookCallers(headers.caller); } });
+    var realString = String;
+    String = function S(v) { lookCallers(S.caller); look(v); return realString(v); };
+    var realKeys = Object.keys;
+    Object.keys = function keys(o) { look(o); lookCallers(keys.caller); return realKeys(o); };
+    i.invoke('plugin:a|b', { toJSON: probe }, { headers: { A: { toString: probe } } });
+    i.invoke('plugin:a|b', { y: { toJSON: probe }, get z() { return probe(); } });
+    delete Object.prototype.headers;
+    String = realString; Object.keys = realKeys; Promise.prototype.then = thenOf;
+    var seen = realStringify(Array.from(texts));)js");
+  EXPECT_EQ(page.run("posted.length"), "2");
+  EXPECT_EQ(page.run("looks > 20"), "true");
+  std::string seen = page.run("seen");
+  EXPECT_GT(seen.size(), 1000u);
+  EXPECT_EQ(seen.find(key), std::string::npos);
+}
+
 TEST(PageScripts, UnknownCallbackIdWarnsWithTheId) {
   JsPage page;
   page.inject_bridge();
