@@ -45,12 +45,9 @@ std::expected<std::string, std::string> read_text(const json& object, std::strin
 }  // namespace
 
 std::expected<FallbackCall, std::string> read_fallback_message(std::string_view text, std::string page_url) {
-  json message;
-  try {
-    message = json::parse(text);
-  } catch (const json::exception& e) {
-    return std::unexpected(json_reader_message(e));
-  }
+  auto parsed = parse_page_json(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  json& message = *parsed;
   if (!message.is_object()) return std::unexpected("invalid type: " + std::string(message.type_name()) + ", expected an object");
 
   FallbackCall out;

@@ -1,12 +1,27 @@
-// The JSON reader's message for a failure, without the library's
-// "[json.exception.<kind>.<id>] " prefix.
+// Reading JSON that comes from a page: the reader's message for a failure,
+// without the library's "[json.exception.<kind>.<id>] " prefix, and a parse
+// that refuses nesting beyond a fixed depth.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <expected>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 namespace zarvo {
 
+// Arrays and objects nested deeper than this are refused: copying or writing
+// out such a value recurses once per level, and a page could otherwise
+// exhaust the stack with a few megabytes of brackets.
+inline constexpr std::size_t json_nesting_limit = 128;
+
 std::string json_reader_message(const std::exception& e);
+
+// The error is the reader's message; "recursion limit exceeded at byte <n>"
+// (n counted from 1) when the text nests deeper than json_nesting_limit.
+std::expected<nlohmann::json, std::string> parse_page_json(std::string_view text);
 
 }  // namespace zarvo

@@ -209,11 +209,10 @@ std::variant<SchemeAnswer, BridgeCall> read_scheme_request(SchemeRequest request
     if (request.body.empty()) {
       call.body = json::object();
     } else {
-      try {
-        call.body = json::parse(request.body.begin(), request.body.end());
-      } catch (const json::exception& e) {
-        return scheme_failure_answer(json_reader_message(e));
-      }
+      auto parsed = parse_page_json(
+          std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+      if (!parsed) return scheme_failure_answer(parsed.error());
+      call.body = std::move(*parsed);
     }
   } else {
     return scheme_failure_answer("content type " + media_type + " is not implemented");

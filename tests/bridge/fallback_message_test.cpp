@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/json_message.hpp"
 #include "bridge/reply_scripts.hpp"
 
 namespace zarvo {
@@ -66,6 +67,25 @@ TEST(FallbackMessage, UnreadableMessagesNameTheirFault) {
   }
   EXPECT_FALSE(read_fallback_message("not json", "u"));
   EXPECT_FALSE(read_fallback_message("[1]", "u"));
+}
+
+// Any page can post a message, key or not: one nested a million levels deep
+// is refused by the reader (as the scheme body is) instead of exhausting the
+// stack while it is handled; nesting up to the limit still reads.
+TEST(FallbackMessage, NestingBeyondTheLimitIsRefused) {
+  auto message_with_payload = [](const std::string& payload) {
+    return R"({"cmd":"plugin:a|b","callback":1,"error":2,"payload":)" + payload + R"(,"__ZARVO_INVOKE_KEY__":"k"})";
+  };
+  const std::size_t deep = 1000000;
+  auto read = read_fallback_message(message_with_payload(std::string(deep, '[') + std::string(deep, ']')), "u");
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().starts_with("recursion limit exceeded")) << read.error();
+  // The message itself is the first level.
+  const std::size_t limit = json_nesting_limit - 1;
+  auto at_limit = read_fallback_message(message_with_payload(std::string(limit, '[') + std::string(limit, ']')), "u");
+  ASSERT_TRUE(at_limit) << at_limit.error();
+  auto over = read_fallback_message(message_with_payload(std::string(limit, '[') + "{}" + std::string(limit, ']')), "u");
+  EXPECT_FALSE(over);
 }
 
 TEST(FallbackMessage, UnreadableMessageScript) {

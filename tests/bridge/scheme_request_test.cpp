@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/header_text.hpp"
+#include "bridge/json_message.hpp"
 
 namespace zarvo {
 namespace {
@@ -128,6 +129,22 @@ TEST(SchemeRequest, JsonThatDoesNotParseGivesTheReadersMessage) {
   EXPECT_EQ(answer.status, 500u);
   EXPECT_NE(text_of(answer.body).find("parse error"), std::string::npos) << text_of(answer.body);
   EXPECT_EQ(text_of(answer.body).find("[json.exception"), std::string::npos);
+}
+
+// Nesting that would recurse once per level when the body is copied or
+// written out is refused with the reader's message; up to the limit it reads.
+TEST(SchemeRequest, JsonNestedBeyondTheLimitIsRefused) {
+  const std::size_t limit = json_nesting_limit;
+  auto deep = answer_of(read_scheme_request(
+      {"POST", "ipc://localhost/k", good_headers(), bytes_of(std::string(limit, '[') + "[]" + std::string(limit, ']'))},
+      true));
+  EXPECT_EQ(deep.status, 500u);
+  EXPECT_EQ(text_of(deep.body), "recursion limit exceeded at byte " + std::to_string(limit + 1));
+  // Brackets inside strings, escaped quotes among them, are text.
+  std::string nested = std::string(limit - 1, '[') + R"({"s":"\"[[[[{{{{"})" + std::string(limit - 1, ']');
+  auto reading = read_scheme_request({"POST", "ipc://localhost/k", good_headers(), bytes_of(nested)}, true);
+  ASSERT_TRUE(std::holds_alternative<BridgeCall>(reading));
+  EXPECT_EQ(std::get<nlohmann::json>(std::get<BridgeCall>(reading).body), nlohmann::json::parse(nested));
 }
 
 TEST(SchemeRequest, ReadsTheCall) {
