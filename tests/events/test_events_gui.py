@@ -5,7 +5,6 @@ origin: emit and listen in one page, unlisten, the argument error of
 "zarvo://close-requested" listener, across a reload, until "unlisten"; no
 "zarvo://theme-changed" when the desktop's colour scheme changes."""
 
-import ctypes
 import json
 import subprocess
 import unittest
@@ -103,28 +102,6 @@ THEME_PAGE = page("""
 """)
 
 
-class X11:
-    """Resizes a window as a window manager would allow (there is none)."""
-
-    def __init__(self, display):
-        self.lib = ctypes.CDLL("libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
-        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.lib.XOpenDisplay(display.encode())
-        if not self.display:
-            raise RuntimeError("cannot open display " + display)
-
-    def resize(self, window, width, height):
-        self.lib.XResizeWindow(self.display, int(window, 16), width, height)
-        self.lib.XSync(self.display, 0)
-
-    def close(self):
-        self.lib.XCloseDisplay(self.display)
-
-
 def beacon(s, name):
     return json.loads(s.server.wait_for_beacon(name))
 
@@ -146,11 +123,7 @@ class EventsTest(unittest.TestCase):
                 beacon(s, "unlisten-error"),
                 "invalid args `eventId` for command `unlisten`: command unlisten missing required key eventId")
 
-            x11 = X11(s.display)
-            try:
-                x11.resize(window, 1400, 1000)  # device pixels: 700 x 500 logical at scale 2
-            finally:
-                x11.close()
+            s.resize_window(window, 1400, 1000)  # device pixels: 700 x 500 logical at scale 2
             resized = beacon(s, "resize-1400x1000")
             self.assertEqual(resized["payload"], {"width": 1400, "height": 1000})
             self.assertEqual(resized["event"], "zarvo://resize")
@@ -177,11 +150,7 @@ class EventsTest(unittest.TestCase):
             # the old page keeps the window open.  The resize after it is the
             # sentinel: X events are handled in order.
             s.close_window(window)
-            x11 = X11(s.display)
-            try:
-                x11.resize(window, 1500, 1100)
-            finally:
-                x11.close()
+            s.resize_window(window, 1500, 1100)
             self.assertEqual(beacon(s, "unlistened"), {"oldId": close_id, "width": 1500})
             self.assertTrue(shell.alive())
             self.assertEqual(s.windows(), [window])
