@@ -329,19 +329,8 @@ class ShellProcess:
         self._err.close()
 
 
-DBUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%s</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+# The session bus of every test: no service folders, so nothing is activated.
+BUS_CONFIG = os.path.join(HERE, "..", "..", "cmake", "private-session-bus.conf")
 
 
 class Session:
@@ -417,11 +406,9 @@ class Session:
     def start_dbus(self):
         socket_dir = os.path.join(self.tmp, "bus")
         os.makedirs(socket_dir)
-        config = os.path.join(self.tmp, "session-bus.conf")
-        with open(config, "w") as f:
-            f.write(DBUS_CONFIG % socket_dir)
         self._dbus = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+            ["dbus-daemon", "--config-file=" + BUS_CONFIG, "--address=unix:dir=" + socket_dir,
+             "--nofork", "--print-address=1"],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=self._log("dbus.log"), start_new_session=True)
         address = self._dbus.stdout.readline().decode().strip()

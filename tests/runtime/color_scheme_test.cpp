@@ -22,20 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* bus_config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
 constexpr const char* portal_xml = R"(<node>
   <interface name="org.freedesktop.portal.Settings">
     <method name="Read">
@@ -53,16 +39,15 @@ constexpr const char* portal_xml = R"(<node>
 
 // A private bus daemon without activatable services.
 struct PrivateBus {
-  PrivateBus(const fs::path& dir) {
-    fs::path config = dir / "bus.conf";
-    std::ofstream(config) << bus_config;
+  PrivateBus() {
+    const std::string config = PRIVATE_SESSION_BUS_CONF;
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
       std::string fd = "--print-address=" + std::to_string(fds[1]);
-      std::string conf = "--config-file=" + config.string();
+      std::string conf = "--config-file=" + config;
       execlp("dbus-daemon", "dbus-daemon", conf.c_str(), fd.c_str(), "--nofork", nullptr);
       _exit(127);
     }
@@ -104,7 +89,7 @@ TEST(ColorScheme, ThePortalsSchemeAtStartAndItsChangeReachGtk) {
   char tmpl[] = "/tmp/zarvo-theme-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   fs::path dir = tmpl;
-  PrivateBus bus(dir);
+  PrivateBus bus;
   ASSERT_FALSE(bus.address.empty());
 
   // The stand-in portal, served from a thread of its own.
