@@ -61,34 +61,11 @@ std::strong_ordering compare_bytes(std::string_view a, std::string_view b) {
   return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
-// Semantic Versioning 2.0.0 pre-release precedence; an empty list (a release)
-// ranks above any pre-release.
-std::strong_ordering compare_pre(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) {
-    if (a.empty() && b.empty()) return std::strong_ordering::equal;
-    return a.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
-  }
-  auto xs = split_dots(a), ys = split_dots(b);
-  for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
-    bool xn = is_digits(xs[i]), yn = is_digits(ys[i]);
-    std::strong_ordering c = std::strong_ordering::equal;
-    if (xn && yn) {
-      // No leading zeros in valid numeric identifiers: length, then digits.
-      c = xs[i].size() <=> ys[i].size();
-      if (c == 0) c = compare_bytes(xs[i], ys[i]);
-    } else if (xn != yn) {
-      c = xn ? std::strong_ordering::less : std::strong_ordering::greater;
-    } else {
-      c = compare_bytes(xs[i], ys[i]);
-    }
-    if (c != 0) return c;
-  }
-  return xs.size() <=> ys.size();
-}
-
-// Build metadata as a final tie-break.  No metadata is one empty identifier,
-// which counts as numeric, so any metadata ranks above none.
-std::strong_ordering compare_build(std::string_view a, std::string_view b) {
+// Dot-separated identifiers, left to right: numeric ones by value (below
+// alphanumeric ones), others by bytes; a longer list ranks higher.  Build
+// metadata may carry leading zeros, so at equal value the longer text wins
+// (pre-release identifiers never have them).
+std::strong_ordering compare_identifiers(std::string_view a, std::string_view b) {
   auto xs = split_dots(a), ys = split_dots(b);
   for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
     bool xn = is_digits(xs[i]), yn = is_digits(ys[i]);
@@ -107,6 +84,20 @@ std::strong_ordering compare_build(std::string_view a, std::string_view b) {
   }
   return xs.size() <=> ys.size();
 }
+
+// Semantic Versioning 2.0.0 pre-release precedence; an empty list (a release)
+// ranks above any pre-release.
+std::strong_ordering compare_pre(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) {
+    if (a.empty() && b.empty()) return std::strong_ordering::equal;
+    return a.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  }
+  return compare_identifiers(a, b);
+}
+
+// Build metadata as a final tie-break.  No metadata is one empty identifier,
+// which counts as numeric, so any metadata ranks above none.
+std::strong_ordering compare_build(std::string_view a, std::string_view b) { return compare_identifiers(a, b); }
 
 }  // namespace
 
