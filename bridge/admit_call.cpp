@@ -3,20 +3,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "bridge/reply_scripts.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/module.hpp"
+#include "permissions/page_url.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/module.hpp"
+#include "shell/core/reply_scripts.hpp"
 
 namespace zarvo {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 void answer_error(const ReplySlotPtr& slot, const std::string& text) { slot->answer(BridgeReply::error_text(text)); }
 
@@ -24,14 +18,9 @@ void answer_error(const ReplySlotPtr& slot, const std::string& text) { slot->ans
 
 CallOrigin classify_caller(std::string_view page_url) {
   // The framework's own scheme at "localhost"; also every URL below its base
-  // "zarvo://localhost", which is the same test here.  Scheme and host
-  // compare in lower case, as a URL parser leaves them.
-  std::size_t sep = page_url.find("://");
-  if (sep != std::string_view::npos) {
-    std::string_view after = page_url.substr(sep + 3);
-    std::string_view host = after.substr(0, after.find_first_of("/?#"));
-    if (lower(page_url.substr(0, sep)) == "zarvo" && lower(host) == "localhost") return CallOrigin::local();
-  }
+  // "zarvo://localhost", which is the same test here.
+  auto url = PageUrl::parse(page_url);
+  if (url && url->scheme() == "zarvo" && url->host() == "localhost") return CallOrigin::local();
   return CallOrigin::remote(std::string(page_url));
 }
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bridge/bridge_call.hpp"
-#include "bridge/bridge_types.hpp"
 #include "permissions/permission_table.hpp"
-#include "shell/shell_handle.hpp"
-#include "shell/webview_handle.hpp"
+#include "shell/core/reply_slot.hpp"
+#include "shell/core/shell_handle.hpp"
+#include "shell/core/webview_handle.hpp"
 
 namespace zarvo {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bridge/bridge_types.hpp"
+#include "shell/core/module_call.hpp"
 
 namespace zarvo {
 

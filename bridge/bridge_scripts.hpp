@@ -12,16 +12,16 @@ namespace zarvo {
 // The window global "ipc" that posts to the script-message handler "ipc".
 std::string_view ipc_handler_script();
 
-// B1: "isZarvo" and "__ZARVO_INTERNALS__" with its "plugins".
+// The marker: "isZarvo" and "__ZARVO_INTERNALS__" with its "plugins".
 std::string_view marker_script();
 
-// B2, rendered once per run: the transport script with the key as a literal.
+// The transport, rendered once per run: the transport script with the key as a literal.
 std::string render_transport_script(std::string_view bridge_key);
 
-// B3: "metadata" with the labels of the page's window and web view.
+// The metadata: "metadata" with the labels of the page's window and web view.
 std::string render_metadata_script(std::string_view window_label, std::string_view webview_label);
 
-// B4: [prototype freeze], pattern part, call dispatcher, core part, event part.
+// The core bundle: [prototype freeze], pattern part, call dispatcher, core part, event part.
 std::string render_core_bundle(bool freeze_prototype, std::string_view pattern_name);
 
 // A registry entry's page-initialisation script as it is injected.

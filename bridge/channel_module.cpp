@@ -2,45 +2,26 @@
 
 #include <mutex>
 
-#include "bridge/channel_queue.hpp"
-#include "bridge/header_text.hpp"
-#include "bridge/reply_scripts.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/base/header_text.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/channel_queue.hpp"
+#include "shell/core/command_module.hpp"
+#include "shell/core/reply_scripts.hpp"
 
 namespace zarvo {
 
 namespace {
 
-class ChannelModule final : public Module {
+class ChannelModule final : public CommandModule {
  public:
-  explicit ChannelModule(std::shared_ptr<ChannelQueue> queue) : queue_(std::move(queue)) {}
-
-  std::string_view name() const override { return channel_module_name; }
+  explicit ChannelModule(std::shared_ptr<ChannelQueue> queue)
+      : CommandModule(std::string(channel_module_name),
+                      {{"fetch", RunsOn::main_thread, [this](const CommandCall& c) { return fetch(c); }}}),
+        queue_(std::move(queue)) {}
 
   std::expected<void, std::string> setup(ShellHandle& app, const nlohmann::json&) override {
     queue_for(app);
     return {};
-  }
-
-  // Main thread: the fetch is answered before the handler returns.
-  bool handle(ShellHandle& app, ModuleCall& call) override {
-    if (call.command != "fetch") return false;
-    auto queue = queue_for(app);
-    auto header = find_header(call.headers, channel_id_header);
-    std::optional<std::uint32_t> id;
-    if (header && is_visible_header_text(*header)) id = parse_decimal_u32(*header);
-    if (!id) {
-      call.reply->answer(BridgeReply::error_text("missing channel id header"));
-      return true;
-    }
-    auto body = queue ? queue->take(*id, call.view) : std::nullopt;
-    if (!body) {
-      call.reply->answer(BridgeReply::error_text("data not found"));
-      return true;
-    }
-    call.reply->answer(std::move(*body));
-    return true;
   }
 
   // A committed load: the old page's callbacks are gone, so are its bodies.
@@ -57,7 +38,19 @@ class ChannelModule final : public Module {
   }
 
  private:
-  std::shared_ptr<ChannelQueue> queue_for(ShellHandle& app) {
+  // The stored body is answered as it was stored: JSON text or raw bytes.
+  CommandResult fetch(const CommandCall& c) {
+    auto queue = queue_for(c.app);
+    auto header = find_header(c.call.headers, channel_id_header);
+    std::optional<std::uint32_t> id;
+    if (header && is_visible_header_text(*header)) id = parse_decimal_u32(*header);
+    if (!id) return std::unexpected("missing channel id header");
+    auto body = queue ? queue->take(*id, c.call.view) : std::nullopt;
+    if (!body) return std::unexpected("data not found");
+    return std::move(*body);
+  }
+
+  std::shared_ptr<ChannelQueue> queue_for(const ShellHandle& app) {
     std::lock_guard lock(mutex_);
     if (!queue_) queue_ = app.manager().state().get<ChannelQueue>();
     return queue_;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "bridge/bridge_call.hpp"
-#include "bridge/bridge_types.hpp"
+#include "shell/core/bridge_reply.hpp"
 
 namespace zarvo {
 

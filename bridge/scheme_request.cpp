@@ -2,8 +2,11 @@
 
 #include <optional>
 
-#include "bridge/header_text.hpp"
-#include "bridge/json_message.hpp"
+#include "permissions/page_url.hpp"
+#include "shell/base/ascii_case.hpp"
+#include "shell/base/header_text.hpp"
+#include "shell/base/json_text.hpp"
+#include "shell/base/percent_encoding.hpp"
 
 namespace zarvo {
 
@@ -33,9 +36,7 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   if (type_end == 0 || type_end >= text.size() || text[type_end] != '/') return std::nullopt;
   std::size_t sub_end = token_end(text, type_end + 1);
   if (sub_end == type_end + 1) return std::nullopt;
-  std::string essence(text.substr(0, sub_end));
-  for (char& c : essence)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string essence = ascii_lower(text.substr(0, sub_end));
   std::size_t at = sub_end;
   while (true) {
     at = skip_space(text, at);
@@ -59,59 +60,19 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   }
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The key is the request path without its "/", the query left out.
+std::string_view key_path(const PageUrl& uri) {
+  std::string_view path = uri.path();
+  if (!path.empty()) path.remove_prefix(1);
+  return path;
 }
 
-// "%XX" escapes decoded; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hex_value(text[i + 1]);
-      int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-// The path of "scheme://authority/path?query#fragment", without the query.
-std::string_view uri_path(std::string_view uri) {
-  std::size_t start = 0;
-  if (auto scheme_end = uri.find("://"); scheme_end != std::string_view::npos) {
-    start = uri.find('/', scheme_end + 3);
-    if (start == std::string_view::npos) return {};
-  }
-  std::size_t end = uri.find_first_of("?#", start);
-  return uri.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
-// A URL needs a scheme (a letter, then letters, digits, "+", "-", ".") and ":".
-bool looks_like_url(std::string_view text) {
-  std::size_t colon = text.find(':');
-  if (colon == 0 || colon == std::string_view::npos) return false;
-  if (!((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
-  for (std::size_t i = 1; i < colon; ++i) {
-    char c = text[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-              c == '.';
-    if (!ok) return false;
-  }
-  for (unsigned char c : text)
-    if (c <= 0x20 || c >= 0x7F) return false;
-  // "scheme://" needs a host.
-  if (text.substr(colon, 3) == "://" && (text.size() == colon + 3 || text[colon + 3] == '/')) return false;
-  return true;
+// A URL that names an authority needs a host; GLib's parser takes blanks in
+// a host, which no URL has.
+bool is_origin_url(std::string_view text) {
+  if (text.find_first_of(" \t") != std::string_view::npos) return false;
+  auto url = PageUrl::parse(text);
+  return url && (!url->has_authority() || !url->host().empty());
 }
 
 void add_access_control(HeaderList& headers) {
@@ -175,9 +136,9 @@ std::variant<SchemeAnswer, BridgeCall> read_scheme_request(SchemeRequest request
   if (!view_found) return scheme_failure_answer("failed to acquire webview reference");
 
   BridgeCall call;
-  std::string_view path = uri_path(request.uri);
-  if (!path.empty()) path.remove_prefix(1);
-  call.key = valid_utf8(percent_decode(path));
+  // The web engine hands over the URI it requested; one it could not have
+  // made gives the empty key, which no grant holds.
+  if (auto uri = PageUrl::parse_relaxed(request.uri)) call.key = valid_utf8(percent_decode(key_path(*uri)));
 
   std::string media_type = "application/octet-stream";
   if (auto type = find_header(request.headers, "Content-Type"); type && is_visible_header_text(*type)) {
@@ -192,7 +153,7 @@ std::variant<SchemeAnswer, BridgeCall> read_scheme_request(SchemeRequest request
 
   auto origin = header_text(request.headers, "Origin", origin_texts);
   if (auto* failure = std::get_if<const char*>(&origin)) return scheme_failure_answer(*failure);
-  if (!looks_like_url(std::get<std::string_view>(origin))) return scheme_failure_answer(origin_texts.not_number);
+  if (!is_origin_url(std::get<std::string_view>(origin))) return scheme_failure_answer(origin_texts.not_number);
   call.page_url = std::string(std::get<std::string_view>(origin));
 
   auto callback = header_id(request.headers, "Zarvo-Callback", callback_texts);

@@ -6,7 +6,9 @@
 #include <variant>
 
 #include "bridge/bridge_call.hpp"
-#include "bridge/bridge_types.hpp"
+#include "shell/base/bytes.hpp"
+#include "shell/base/header_list.hpp"
+#include "shell/core/bridge_reply.hpp"
 
 namespace zarvo {
 

@@ -11,7 +11,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/glib_ptr.hpp"
+#include "shell/base/glib_ptr.hpp"
 
 namespace zarvo {
 

@@ -9,14 +9,14 @@
 
 #include "bridge/admit_call.hpp"
 #include "bridge/bridge_scripts.hpp"
-#include "bridge/channel_queue.hpp"
 #include "bridge/fallback_message.hpp"
-#include "bridge/page_channel.hpp"
-#include "bridge/reply_scripts.hpp"
 #include "bridge/scheme_request.hpp"
 #include "bridge/unanswered_requests.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/glib_ptr.hpp"
+#include "shell/base/glib_ptr.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/channel_queue.hpp"
+#include "shell/core/page_channel.hpp"
+#include "shell/core/reply_scripts.hpp"
 
 namespace zarvo {
 
@@ -179,45 +179,11 @@ void on_own_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
 }
 
-// The web view whose content manager this is, among the widgets of every
-// toplevel window.
-WebKitWebView* view_of_content(WebKitUserContentManager* content) {
-  struct Search {
-    WebKitUserContentManager* content;
-    WebKitWebView* found = nullptr;
-    static void visit(GtkWidget* widget, gpointer data) {
-      auto* search = static_cast<Search*>(data);
-      if (search->found) return;
-      if (WEBKIT_IS_WEB_VIEW(widget) &&
-          webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(widget)) == search->content) {
-        search->found = WEBKIT_WEB_VIEW(widget);
-        return;
-      }
-      if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), visit, data);
-    }
-  } search{content};
-  std::unique_ptr<GList, decltype(&g_list_free)> toplevels(gtk_window_list_toplevels(), &g_list_free);
-  for (GList* item = toplevels.get(); item && !search.found; item = item->next)
-    Search::visit(GTK_WIDGET(item->data), &search);
-  return search.found;
-}
-
-// Script messages name no view: the content manager carries the label, or
-// it is learnt once from the view that uses the content manager.
-WebviewRef view_of_message(const ShellHandle& app, WebKitUserContentManager* content) {
-  if (!g_object_get_data(G_OBJECT(content), webview_label_data_key)) {
-    WebKitWebView* view = view_of_content(content);
-    const auto* label = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), webview_label_data_key)) : nullptr;
-    if (!label) return nullptr;
-    g_object_set_data_full(G_OBJECT(content), webview_label_data_key, g_strdup(label), g_free);
-  }
-  return find_view(app, content);
-}
-
 void on_script_message(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data) {
   try {
     auto& app = *static_cast<ShellHandle*>(data);
-    WebviewRef view = view_of_message(app, content);
+    // Script messages name no view: its content manager carries the label.
+    WebviewRef view = find_view(app, content);
     if (!view || !view->alive()) return;  // the view has gone: the message is dropped
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value) return;
@@ -288,11 +254,10 @@ std::vector<std::string> bridge_script_list(const ShellHandle& app, std::string_
 }
 
 void inject_bridge_scripts(WebKitUserContentManager* content, const std::vector<std::string>& scripts) {
+  using UserScriptPtr = std::unique_ptr<WebKitUserScript, CFree<webkit_user_script_unref>>;
   for (const auto& source : scripts) {
-    std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
-        &webkit_user_script_unref);
+    UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(content, script.get());
   }
 }
@@ -304,17 +269,13 @@ void register_bridge_schemes(WebKitWebContext* context, const ShellHandle& app) 
   register_scheme(context, "ipc", on_ipc_request, app);
 }
 
-void connect_bridge_message_handler(WebKitUserContentManager* content, const ShellHandle& app) {
-  webkit_user_content_manager_register_script_message_handler(content, "ipc");
-  g_signal_connect_data(content, "script-message-received::ipc", G_CALLBACK(on_script_message), new ShellHandle(app),
-                        delete_handle, GConnectFlags(0));
-}
-
 void connect_bridge_message_handler(WebKitUserContentManager* content, const ShellHandle& app,
                                     std::string_view webview_label) {
   g_object_set_data_full(G_OBJECT(content), webview_label_data_key,
                          g_strndup(webview_label.data(), webview_label.size()), g_free);
-  connect_bridge_message_handler(content, app);
+  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+  g_signal_connect_data(content, "script-message-received::ipc", G_CALLBACK(on_script_message), new ShellHandle(app),
+                        delete_handle, GConnectFlags(0));
 }
 
 }  // namespace zarvo

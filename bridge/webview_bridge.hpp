@@ -8,7 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/shell_handle.hpp"
+#include "shell/core/shell_handle.hpp"
 
 namespace zarvo {
 
@@ -19,8 +19,8 @@ namespace zarvo {
 inline constexpr const char* webview_label_data_key = "zarvo-webview-label";
 
 // The view's script list in injection order: the web engine layer's "ipc"
-// script, B1..B4, the registry entries' page-initialisation scripts, the
-// page scripts.  Injected into the top frame at document start.
+// script, the bridge's marker, transport, metadata and core bundle, the
+// registry entries' page-initialisation scripts, the page scripts.
 std::vector<std::string> bridge_script_list(const ShellHandle& app, std::string_view window_label,
                                             std::string_view webview_label);
 
@@ -31,10 +31,8 @@ void inject_bridge_scripts(WebKitUserContentManager* content, const std::vector<
 // once per context, when the context is made (a second call does nothing).
 void register_bridge_schemes(WebKitWebContext* context, const ShellHandle& app);
 
-// Connects the script-message handler "ipc" of the view's content manager.
-// The content manager must carry the view's label (webview_label_data_key);
-// the second form sets it.
-void connect_bridge_message_handler(WebKitUserContentManager* content, const ShellHandle& app);
+// Connects the script-message handler "ipc" of the view's content manager,
+// which from then on carries the view's label (webview_label_data_key).
 void connect_bridge_message_handler(WebKitUserContentManager* content, const ShellHandle& app,
                                     std::string_view webview_label);
 

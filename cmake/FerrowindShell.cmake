@@ -33,16 +33,10 @@ function(ferrowind_settings_source out_var name)
   set(${out_var} ${file} PARENT_SCOPE)
 endfunction()
 
-# Every framework and shell library a complete program links; the ones not
-# written yet are skipped.
-set(FERROWIND_PROGRAM_LIBRARIES
-  ferrowind_lib ferrowind_context zarvo_modules zarvo_plugins zarvo_updater zarvo_shell
-  zarvo_bridge zarvo_permissions)
-
+# A complete program links the shell's own start-up library, which brings
+# every framework library below it.
 function(ferrowind_link_program target)
-  foreach(lib ${FERROWIND_PROGRAM_LIBRARIES})
-    target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:${lib}>)
-  endforeach()
+  target_link_libraries(${target} PRIVATE ferrowind_lib)
 endfunction()
 
 # ferrowind_add_shell(<target> [ORIGIN ..] [PUBKEY ..] [AUTHOR ..]

@@ -17,8 +17,8 @@
 
 #include "context/app_icon_rgba.hpp"
 #include "context/permission_grants.hpp"
-#include "shell/glib_ptr.hpp"
-#include "shell/semver.hpp"
+#include "shell/base/glib_ptr.hpp"
+#include "shell/core/semver.hpp"
 
 namespace ferrowind {
 namespace {
@@ -34,10 +34,6 @@ constexpr std::string_view update_manifest_path = "/downloads/latest.json";
 constexpr std::array<std::string_view, 5> bundle_icons = {
     "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
     "icons/icon.ico"};
-
-struct GUriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
 
 // The name of the thread the builder runs on, as the report shows it.  The
 // system keeps only 15 bytes of a name; the context-creation thread is shown
@@ -69,7 +65,7 @@ T expect_parsed(std::expected<T, std::string> parsed, std::string_view what,
 // parsed URL in its written form.
 std::expected<std::string, std::string> parse_external_url(const std::string& text) {
   GError* raw_error = nullptr;
-  std::unique_ptr<GUri, GUriUnref> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error));
+  zarvo::GUriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error));
   zarvo::GErrorPtr error(raw_error);
   if (!uri) {
     return std::unexpected("\"" + text + "\": " + (error ? error->message : "invalid URL"));

@@ -1,7 +1,7 @@
 // The generated builder of the built-in application context.
 #pragma once
 
-#include "shell/shell_context.hpp"
+#include "shell/core/shell_context.hpp"
 
 namespace ferrowind {
 

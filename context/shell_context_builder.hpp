@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/shell_context.hpp"
+#include "shell/core/shell_context.hpp"
 
 namespace ferrowind {
 

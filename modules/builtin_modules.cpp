@@ -1,7 +1,7 @@
 #include "modules/builtin_modules.hpp"
 
 #include "modules/event_module.hpp"
-#include "shell/named_module.hpp"
+#include "shell/core/named_module.hpp"
 
 namespace zarvo {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/module.hpp"
+#include "shell/core/module.hpp"
 
 namespace zarvo {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "shell/module.hpp"
+#include "shell/core/module.hpp"
 
 namespace zarvo {
 

@@ -6,26 +6,14 @@
 
 #include <glib.h>
 
+#include "shell/base/ascii_case.hpp"
+
 namespace zarvo {
 namespace {
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 
 std::string_view view_of(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
 }  // namespace
-
-void PageUrl::UriUnref::operator()(GUri* uri) const { g_uri_unref(uri); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::optional<int> default_port_of(std::string_view scheme) {
   static constexpr std::array<std::pair<std::string_view, int>, 5> ports{{
@@ -39,24 +27,31 @@ std::optional<int> default_port_of(std::string_view scheme) {
 // The parser reads a C string: an embedded NUL would cut the URL short.
 std::expected<PageUrl, std::string> PageUrl::parse(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
-  return parse_c_string(std::string(url).c_str());
+  return parse_c_string(std::string(url).c_str(), false);
 }
 
 std::expected<PageUrl, std::string> PageUrl::parse(const std::string& url) {
   if (url.find('\0') != std::string::npos) return std::unexpected(std::string("URL contains a NUL byte"));
-  return parse_c_string(url.c_str());
+  return parse_c_string(url.c_str(), false);
 }
 
-std::expected<PageUrl, std::string> PageUrl::parse_c_string(const char* url) {
+std::expected<PageUrl, std::string> PageUrl::parse_relaxed(std::string_view url) {
+  if (url.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
+  return parse_c_string(std::string(url).c_str(), true);
+}
+
+std::expected<PageUrl, std::string> PageUrl::parse_c_string(const char* url, bool relaxed) {
   GError* raw_error = nullptr;
   PageUrl page;
-  page.uri_.reset(
-      g_uri_parse(url, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  auto flags = G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE;
+  if (relaxed) flags = flags | G_URI_FLAGS_PARSE_RELAXED;
+  page.uri_.reset(g_uri_parse(url, static_cast<GUriFlags>(flags), &raw_error));
+  GErrorPtr error(raw_error);
   if (!page.uri_) return std::unexpected(std::string(error ? error->message : "invalid URL"));
 
   GUri* uri = page.uri_.get();
   page.scheme_ = view_of(g_uri_get_scheme(uri));  // the parser gives it in lower case
+  page.has_authority_ = g_uri_get_host(uri) != nullptr;
   page.host_ = view_of(g_uri_get_host(uri));
   if (std::ranges::any_of(page.host_, [](char c) { return c >= 'A' && c <= 'Z'; })) {
     page.lowered_host_ = ascii_lower(page.host_);

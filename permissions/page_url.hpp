@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-typedef struct _GUri GUri;
+#include "shell/base/glib_ptr.hpp"
 
 namespace zarvo {
-
-// ASCII letters in lower case, every other byte unchanged.
-std::string ascii_lower(std::string_view text);
 
 // The port a scheme uses when a URL names none (http, https, ws, wss, ftp).
 std::optional<int> default_port_of(std::string_view scheme);
@@ -26,6 +23,9 @@ class PageUrl {
   // The same without copying a text that is already NUL-terminated.
   static std::expected<PageUrl, std::string> parse(const std::string& url);
   static std::expected<PageUrl, std::string> parse(const char* url) { return parse(std::string_view(url)); }
+  // The same, but a "%" that starts no escape stays as it is (URIs of
+  // requests, whose path the web engine passes on as the page wrote it).
+  static std::expected<PageUrl, std::string> parse_relaxed(std::string_view url);
 
   std::string_view scheme() const { return scheme_; }      // lower case
   // ASCII lower case, "" when none.
@@ -34,20 +34,20 @@ class PageUrl {
   std::string_view path() const { return path_; }          // still percent-encoded; "/" for an empty path of a scheme with a default port
   std::string_view query() const { return query_; }        // "" when absent
   std::string_view fragment() const { return fragment_; }  // "" when absent
+  // "scheme://..." has an authority (whose host may be empty); "a:b" none.
+  bool has_authority() const { return has_authority_; }
 
  private:
-  struct UriUnref {
-    void operator()(GUri* uri) const;
-  };
-  static std::expected<PageUrl, std::string> parse_c_string(const char* url);
+  static std::expected<PageUrl, std::string> parse_c_string(const char* url, bool relaxed);
 
-  std::unique_ptr<GUri, UriUnref> uri_;
+  GUriPtr uri_;
   std::string_view scheme_, host_, path_, query_, fragment_;
   // Only when the URL's host has upper-case letters; a view into it would
   // not survive a move.
   std::string lowered_host_;
   bool host_lowered_ = false;
   int port_ = -1;
+  bool has_authority_ = false;
 };
 
 }  // namespace zarvo

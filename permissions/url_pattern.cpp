@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "shell/base/ascii_case.hpp"
+
 namespace zarvo {
 namespace {
 

@@ -1,7 +1,7 @@
 #include "plugins/plugin_factories.hpp"
 
 #include "plugins/process_plugin.hpp"
-#include "shell/named_module.hpp"
+#include "shell/core/named_module.hpp"
 
 namespace zarvo {
 

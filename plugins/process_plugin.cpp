@@ -2,30 +2,32 @@
 
 #include <cstdint>
 
-#include "bridge/call_args.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/call_args.hpp"
 
 namespace zarvo {
 
-bool ProcessPlugin::handle(ShellHandle& app, ModuleCall& call) {
-  if (call.command == "restart") {
-    // restart_on_exit is set and the exit request sent before the answer;
-    // the page sees null, then the process is replaced.
-    app.request_restart();
-    call.reply->answer(BridgeReply::ok(nullptr));
-    return true;
-  }
-  if (call.command == "exit") {
-    auto code = arg<std::int32_t>(call, "code");
-    if (!code) {
-      call.reply->answer(BridgeReply::error_text(code.error()));
-      return true;
-    }
-    app.request_exit(*code);
-    call.reply->answer(BridgeReply::ok(nullptr));
-    return true;
-  }
-  return false;
+namespace {
+
+// restart_on_exit is set and the exit request sent before the answer; the
+// page sees null, then the process is replaced.
+CommandResult restart(const CommandCall& c) {
+  c.app.request_restart();
+  return nullptr;
 }
+
+CommandResult exit_with_code(const CommandCall& c) {
+  auto code = arg<std::int32_t>(c.call, "code");
+  if (!code) return std::unexpected(code.error());
+  c.app.request_exit(*code);
+  return nullptr;
+}
+
+}  // namespace
+
+ProcessPlugin::ProcessPlugin()
+    : CommandModule("process", {
+                                   {"restart", RunsOn::main_thread, restart},
+                                   {"exit", RunsOn::main_thread, exit_with_code},
+                               }) {}
 
 }  // namespace zarvo

@@ -1,15 +1,14 @@
-// The process plug-in "process": "restart" (and "exit", which is not granted).
+// The process plug-in "process": "restart" (and "exit", which is not
+// granted), both answered on the main thread at once.
 #pragma once
 
-#include "shell/module.hpp"
+#include "shell/core/command_module.hpp"
 
 namespace zarvo {
 
-class ProcessPlugin : public Module {
+class ProcessPlugin : public CommandModule {
  public:
-  std::string_view name() const override { return "process"; }
-  // Main thread: answered at once.
-  bool handle(ShellHandle& app, ModuleCall& call) override;
+  ProcessPlugin();
 };
 
 }  // namespace zarvo

@@ -8,12 +8,12 @@
 #include "bridge/bridge_scripts.hpp"
 #include "bridge/channel_module.hpp"
 #include "modules/builtin_modules.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/callback_guard.hpp"
-#include "shell/event_loop.hpp"
+#include "shell/base/callback_guard.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/event_loop.hpp"
+#include "shell/core/process_prelude.hpp"
+#include "shell/core/restart.hpp"
 #include "shell/main_window.hpp"
-#include "shell/process_prelude.hpp"
-#include "shell/restart.hpp"
 
 namespace zarvo {
 
@@ -40,6 +40,20 @@ std::expected<void, std::string> run_setup(Module& entry, ShellHandle& handle, c
     return {};
   } catch (const std::exception& e) {
     return std::unexpected(setup_failure(entry, e.what()));
+  } catch (...) {
+    return std::unexpected(setup_failure(entry, "the set-up failed"));
+  }
+}
+
+// The start of the run, on the main thread: its failures end the process
+// (status 101) whatever they are, an exception included.
+std::expected<void, std::string> start_run(auto&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  } catch (...) {
+    return std::unexpected(std::string("the start of the run failed"));
   }
 }
 
@@ -61,7 +75,7 @@ struct ShellApp::State {
   std::shared_ptr<MainThreadRecord> main_thread;
   ShellHandle handle;
   SetupHook setup_hook;
-  bool ready_ran = false;
+  bool started = false;  // the run's first event has come
 
   void hand_to_registry(const RunEvent& event) {
     manager->plugins().with_entries([&](auto& entries) {
@@ -149,25 +163,26 @@ void ShellApp::run() && {
   s.main_thread->id = std::this_thread::get_id();
   s.loop->proxy()->set_run_event_sink([&s](const RunEvent& event) { s.hand_to_registry(event); });
 
+  // The first event of the run: the configured windows, then the start-up
+  // hook.  It runs from the main-thread queue, which would swallow an
+  // exception and leave the run going without a window.
   auto ready = [this, &s] {
-    if (s.ready_ran) return;
-    s.ready_ran = true;
-    GtkApplication* gtk_app = s.loop->gtk_application();
-    for (const auto& spec : s.manager->config().windows) {
-      if (!spec.create) continue;
-      if (auto made = create_configured_window(s.handle, gtk_app, spec); !made) fatal("Failed to setup app: " + made.error());
-    }
-    // The embedded assets need no set-up.
-    if (auto hook = std::move(s.setup_hook)) {
-      s.setup_hook = nullptr;
-      std::expected<void, std::string> ok;
-      try {
-        ok = hook(*this);
-      } catch (const std::exception& e) {
-        ok = std::unexpected(std::string(e.what()));
+    if (s.started) return;
+    s.started = true;
+    auto started = start_run([&]() -> std::expected<void, std::string> {
+      GtkApplication* gtk_app = s.loop->gtk_application();
+      for (const auto& spec : s.manager->config().windows) {
+        if (!spec.create) continue;
+        if (auto made = create_configured_window(s.handle, gtk_app, spec); !made) return made;
       }
-      if (!ok) fatal("Failed to setup app: " + ok.error());
-    }
+      // The embedded assets need no set-up.
+      if (auto hook = std::move(s.setup_hook)) {
+        s.setup_hook = nullptr;
+        return hook(*this);
+      }
+      return {};
+    });
+    if (!started) fatal("Failed to setup app: " + started.error());
     s.hand_to_registry(RunEvent{RunEventKind::ready, {}, {}});
   };
   auto exit_requested = [&s](int code) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/module.hpp"
-#include "shell/shell_context.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/module.hpp"
+#include "shell/core/shell_context.hpp"
+#include "shell/core/shell_handle.hpp"
 
 namespace zarvo {
 
@@ -52,7 +52,8 @@ class ShellApp {
   ShellHandle& handle();
 
   // Runs the event loop; the process ends inside (status 0, or 101 when the
-  // Ready step fails, with "Failed to setup app: ...").
+  // start fails: a configured window cannot be made or the start-up hook
+  // fails, with "Failed to setup app: ...").
   [[noreturn]] void run() &&;
 
  private:

@@ -2,9 +2,9 @@
 
 #include <gdk/gdkwayland.h>
 
-#include "bridge/window_events.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/color_scheme.hpp"
+#include "bridge/window_event_emission.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/color_scheme.hpp"
 #include "shell/data_directory.hpp"
 #include "shell/webview.hpp"
 #include "shell/window_label.hpp"
@@ -122,14 +122,15 @@ std::expected<void, std::string> create_configured_window(const ShellHandle& app
   } else {
     gtk_widget_hide(widget);
   }
-  auto handle = std::make_shared<WindowImpl>(spec.label, window);
-  app.send_to_main([app, label = spec.label, weak = std::weak_ptr<WindowImpl>(handle)] {
-    if (auto w = weak.lock(); w && w->native()) connect_window_signals(w->native(), app, label);
+  auto handle = std::make_shared<WindowHandle>(spec.label, window, GTK_BOX(box));
+  fill_window_state(*handle, spec);
+  app.send_to_main([app, weak = std::weak_ptr<WindowHandle>(handle)] {
+    if (auto w = weak.lock()) connect_window_signals(app, w);
   });
   if (const auto& icon = manager.window_icon()) apply_window_icon(window, *icon);
   gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
   if (spec.background_color) {
-    app.send_to_main([weak = std::weak_ptr<WindowImpl>(handle), color = *spec.background_color] {
+    app.send_to_main([weak = std::weak_ptr<WindowHandle>(handle), color = *spec.background_color] {
       if (auto w = weak.lock(); w && w->native()) apply_background(w->native(), color);
     });
   }

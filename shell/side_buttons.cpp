@@ -1,7 +1,7 @@
 #include "shell/side_buttons.hpp"
 
-#include "shell/callback_guard.hpp"
 #include "embedded_shell_scripts.hpp"
+#include "shell/base/callback_guard.hpp"
 
 namespace zarvo {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
-#include "shell/webview_handle.hpp"
+#include "shell/core/webview_handle.hpp"
 
 namespace zarvo {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "bridge/webview_bridge.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/core/app_manager.hpp"
 #include "shell/webview_automation.hpp"
 
 namespace zarvo {

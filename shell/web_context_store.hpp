@@ -9,8 +9,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/glib_ptr.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/base/glib_ptr.hpp"
+#include "shell/core/shell_handle.hpp"
 
 namespace zarvo {
 

@@ -1,8 +1,8 @@
 #include "shell/webview.hpp"
 
 #include "bridge/webview_bridge.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/callback_guard.hpp"
+#include "shell/base/callback_guard.hpp"
+#include "shell/core/app_manager.hpp"
 #include "shell/side_buttons.hpp"
 #include "shell/web_context_store.hpp"
 #include "shell/webview_drag.hpp"
@@ -74,11 +74,6 @@ void WebviewImpl::on_destroyed() {
 
 namespace {
 
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* s) const {
-    if (s) webkit_user_script_unref(s);
-  }
-};
 
 struct ViewSignals {
   ShellHandle app;
@@ -233,17 +228,12 @@ std::expected<std::shared_ptr<WebviewImpl>, std::string> create_webview(
         g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), signals);
         g_signal_connect(view.get(), "notify::uri", G_CALLBACK(on_uri_notify), signals);
         g_signal_connect(view.get(), "destroy", G_CALLBACK(on_view_destroy), signals);
-        connect_bridge_message_handler(content.get(), app);
+        connect_bridge_message_handler(content.get(), app, label);
         if (spec.drag_drop_enabled) connect_drag_events(view.get(), app, window_label);
 
         gtk_box_pack_start(box, widget, TRUE, TRUE, 0);
 
-        for (const auto& source : bridge_script_list(app, window_label, label)) {
-          std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
-              webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-          webkit_user_content_manager_add_script(content.get(), script.get());
-        }
+        inject_bridge_scripts(content.get(), bridge_script_list(app, window_label, label));
         if (entry.automation && entry.automation_view == nullptr) WebContextStore::set_automation_view(entry, view.get());
 
         GObjectPtr<WebKitURIRequest> request(webkit_uri_request_new(load_url(spec.url).c_str()));

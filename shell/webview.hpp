@@ -13,10 +13,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/glib_ptr.hpp"
-#include "shell/shell_context.hpp"
-#include "shell/shell_handle.hpp"
-#include "shell/webview_handle.hpp"
+#include "shell/base/glib_ptr.hpp"
+#include "shell/core/shell_context.hpp"
+#include "shell/core/shell_handle.hpp"
+#include "shell/core/webview_handle.hpp"
 
 namespace zarvo {
 
@@ -31,7 +31,7 @@ class WebviewImpl : public WebviewHandle, public std::enable_shared_from_this<We
   bool alive() const override { return alive_.load(); }
 
   // Main thread; null once the view is destroyed.
-  WebKitWebView* native() const { return alive() ? view_.get() : nullptr; }
+  WebKitWebView* native() const override { return alive() ? view_.get() : nullptr; }
 
   // Main thread, from the view's signals.
   void on_load_committed();

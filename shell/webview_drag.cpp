@@ -1,8 +1,8 @@
 #include "shell/webview_drag.hpp"
 
-#include "bridge/window_events.hpp"
-#include "shell/callback_guard.hpp"
-#include "shell/glib_ptr.hpp"
+#include "bridge/window_event_emission.hpp"
+#include "shell/base/callback_guard.hpp"
+#include "shell/base/glib_ptr.hpp"
 
 namespace zarvo {
 

@@ -7,7 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/shell_handle.hpp"
+#include "shell/core/shell_handle.hpp"
 
 namespace zarvo {
 

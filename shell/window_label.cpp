@@ -1,6 +1,6 @@
 #include "shell/window_label.hpp"
 
-#include "bridge/event_name.hpp"
+#include "bridge/events/event_name.hpp"
 
 namespace zarvo {
 

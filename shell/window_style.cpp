@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "shell/glib_ptr.hpp"
+#include "shell/base/glib_ptr.hpp"
 
 namespace zarvo {
 

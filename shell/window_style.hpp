@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/shell_context.hpp"
+#include "shell/core/shell_context.hpp"
 
 namespace zarvo {
 

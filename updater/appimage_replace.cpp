@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell/base/glib_ptr.hpp"
+#include "shell/base/write_all.hpp"
 #include "updater/working_dir.hpp"
 
 namespace zarvo {
@@ -37,25 +39,14 @@ class Fd {
   int fd_;
 };
 
-struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
+using ArchivePtr = std::unique_ptr<archive, CFree<archive_read_free>>;
 
 void notify(const ReplaceOptions& options, ReplaceStep step) {
   if (options.on_step) options.on_step(step);
 }
 
-UpdateResult<void> write_all(int fd, const void* data, std::size_t length) {
-  auto* p = static_cast<const char*>(data);
-  while (length > 0) {
-    ssize_t n = ::write(fd, p, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return update_error(system_message(errno));
-    }
-    p += n;
-    length -= static_cast<std::size_t>(n);
-  }
+UpdateResult<void> write_file_bytes(int fd, const void* data, std::size_t length) {
+  if (auto written = write_all(fd, data, length); !written) return update_error(system_message(written.error()));
   return {};
 }
 
@@ -72,7 +63,7 @@ bool names_an_appimage(std::string_view path) {
 
 // Writes the first qualifying entry's content to fd; gives its mode bits.
 UpdateResult<mode_t> unpack_appimage_entry(std::span<const std::uint8_t> package, int fd) {
-  std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
+  ArchivePtr reader(archive_read_new());
   if (!reader) return update_error("out of memory for the archive reader");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
@@ -93,7 +84,7 @@ UpdateResult<mode_t> unpack_appimage_entry(std::span<const std::uint8_t> package
     while ((rc = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
       // Sparse entries leave holes: keep the file's length right.
       if (offset > written && lseek(fd, offset, SEEK_SET) < 0) return update_error(system_message(errno));
-      if (auto ok = write_all(fd, block, size); !ok) return std::unexpected(ok.error());
+      if (auto ok = write_file_bytes(fd, block, size); !ok) return std::unexpected(ok.error());
       written = offset + static_cast<la_int64_t>(size);
     }
     if (rc != ARCHIVE_EOF)
@@ -143,7 +134,7 @@ UpdateResult<void> replace_appimage(const fs::path& target, std::span<const std:
       auto entry_mode = unpack_appimage_entry(package, fd.get());
       if (!entry_mode) return std::unexpected(entry_mode.error());
       mode = *entry_mode;
-    } else if (auto ok = write_all(fd.get(), package.data(), package.size()); !ok) {
+    } else if (auto ok = write_file_bytes(fd.get(), package.data(), package.size()); !ok) {
       return std::unexpected(ok.error());
     }
     if (fchmod(fd.get(), mode) != 0) return update_error(system_message(errno));

@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/child_spawn.hpp"
+#include "shell/base/write_all.hpp"
+#include "shell/core/child_spawn.hpp"
 #include "updater/working_dir.hpp"
 
 extern char** environ;
@@ -60,16 +61,8 @@ UpdateResult<ChildResult> run_child(const std::vector<std::string>& argv, ChildS
   ChildResult result;
   std::optional<UpdateError> feed_error;
   if (streams == ChildStreams::feed_stdin) {
-    std::string_view rest = input;
-    while (!rest.empty()) {
-      ssize_t n = ::write(in.write, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        feed_error = UpdateError{system_message(errno)};
-        break;
-      }
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (auto fed = write_all(in.write, input.data(), input.size()); !fed)
+      feed_error = UpdateError{system_message(fed.error())};
     in.close_write();
   }
   if (out.read >= 0) {

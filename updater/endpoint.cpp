@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "shell/base/percent_encoding.hpp"
+
 namespace zarvo {
 namespace {
 
@@ -14,18 +16,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 std::string encode_version_for_url(std::string_view version) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : version) {
-    if (c <= 0x1F || c == '+' || c >= 0x7F) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return percent_encoded(version, [](unsigned char c) { return c <= 0x1F || c == '+' || c >= 0x7F; });
 }
 
 UpdateResult<AbsoluteUrl> expand_endpoint(const AbsoluteUrl& endpoint, const EndpointValues& values) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/semver.hpp"
+#include "shell/core/semver.hpp"
 #include "updater/package_kind.hpp"
 #include "updater/update_error.hpp"
 #include "updater/url_text.hpp"

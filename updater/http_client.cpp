@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <memory>
 #include <utility>
 
 #include <curl/curl.h>
 
+#include "shell/base/ascii_case.hpp"
+#include "shell/base/glib_ptr.hpp"
 #include "updater/url_text.hpp"
 
 namespace zarvo {
@@ -41,15 +42,9 @@ constexpr StatusPhrase status_phrases[] = {
     {510, "Not Extended"}, {511, "Network Authentication Required"},
 };
 
-struct EasyFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct MultiFree {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
+using EasyPtr = std::unique_ptr<CURL, CFree<curl_easy_cleanup>>;
+using MultiPtr = std::unique_ptr<CURLM, CFree<curl_multi_cleanup>>;
+using SlistPtr = std::unique_ptr<curl_slist, CFree<curl_slist_free_all>>;
 
 void global_init() {
   static const bool done = [] {
@@ -96,11 +91,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noex
   return 0;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 UpdateError request_error(const std::string& url, std::string_view what) {
   return UpdateError{"error sending request for url (" + url + "): " + std::string(what)};
@@ -197,7 +187,7 @@ std::string_view reason_phrase(long status) {
 }
 
 HeaderList with_accept(HeaderList headers, std::string_view value) {
-  bool has = std::any_of(headers.begin(), headers.end(), [](const auto& h) { return lower(h.first) == "accept"; });
+  bool has = std::any_of(headers.begin(), headers.end(), [](const auto& h) { return ascii_iequals(h.first, "accept"); });
   if (!has) headers.emplace_back("Accept", std::string(value));
   return headers;
 }
@@ -209,11 +199,11 @@ UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
   if (request.abort && !inside)
     return std::unexpected(request_error(request.url, "the transfer was stopped at the end of the run"));
   // The multi handle keeps the connections, reused across redirects.
-  std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
-  std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+  MultiPtr multi(curl_multi_init());
+  EasyPtr easy(curl_easy_init());
   if (!multi || !easy) return update_error("error building the HTTP client");
 
-  std::unique_ptr<curl_slist, SlistFree> headers;
+  SlistPtr headers;
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
@@ -225,7 +215,7 @@ UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
   std::string url = request.url;
   for (int redirects = 0;; ++redirects) {
     // Only http and https, for the first request and after every redirect.
-    const std::string scheme = lower(url.substr(0, url.find(':')));
+    const std::string scheme = ascii_lower(url.substr(0, url.find(':')));
     if (scheme != "http" && scheme != "https") return std::unexpected(request_error(url, "URL scheme is not allowed"));
     auto parsed = parse_absolute_url(url);
     if (!parsed) return std::unexpected(request_error(url, parsed.error().message));

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/bridge_types.hpp"
+#include "shell/base/bytes.hpp"
+#include "shell/base/header_list.hpp"
 #include "updater/growing_buffer.hpp"
 #include "updater/proxy_choice.hpp"
 #include "updater/transfer_stop.hpp"

@@ -8,6 +8,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include "shell/base/write_all.hpp"
 #include "updater/child_process.hpp"
 #include "updater/working_dir.hpp"
 
@@ -45,19 +46,7 @@ class SecretText {
 bool write_package(const fs::path& file, std::span<const std::uint8_t> package) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const std::uint8_t* p = package.data();
-  std::size_t left = package.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  const bool ok = write_all(fd, package.data(), package.size()).has_value();
   return ::close(fd) == 0 && ok;
 }
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-#include "shell/install_guard.hpp"
+#include "shell/core/install_guard.hpp"
 
 namespace zarvo {
 

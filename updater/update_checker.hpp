@@ -10,8 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/bridge_types.hpp"
-#include "shell/semver.hpp"
+#include "shell/base/bytes.hpp"
+#include "shell/base/header_list.hpp"
+#include "shell/core/semver.hpp"
 #include "updater/package_kind.hpp"
 #include "updater/proxy_choice.hpp"
 #include "updater/transfer_stop.hpp"

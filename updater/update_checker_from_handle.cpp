@@ -1,9 +1,9 @@
 // Reaching the updater's settings, the running version and LaunchEnv through
 // the application handle (kept apart so that the check itself needs no
 // running application).
-#include "shell/app_manager.hpp"
-#include "shell/process_prelude.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/process_prelude.hpp"
+#include "shell/core/shell_handle.hpp"
 #include "updater/update_checker.hpp"
 #include "updater/updater_state.hpp"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/install_guard.hpp"
+#include "shell/core/install_guard.hpp"
 #include "updater/appimage_replace.hpp"
 #include "updater/update_checker.hpp"
 #include "updater/update_error.hpp"

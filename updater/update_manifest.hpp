@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/semver.hpp"
+#include "shell/core/semver.hpp"
 #include "updater/package_kind.hpp"
 #include "updater/update_error.hpp"
 #include "updater/url_text.hpp"

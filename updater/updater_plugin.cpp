@@ -1,7 +1,7 @@
 #include "updater/updater_plugin.hpp"
 
-#include "shell/app_manager.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/shell_handle.hpp"
 #include "updater/updater_state.hpp"
 
 namespace zarvo {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/module.hpp"
+#include "shell/core/module.hpp"
 
 namespace zarvo {
 

@@ -1,26 +1,18 @@
 #include "updater/url_text.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include <curl/curl.h>
+#include <glib.h>
+
+#include "shell/base/ascii_case.hpp"
+#include "shell/base/glib_ptr.hpp"
+#include "shell/base/percent_encoding.hpp"
 
 namespace zarvo {
 namespace {
 
-struct CurluFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct CurlStrFree {
-  void operator()(char* s) const { curl_free(s); }
-};
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // Which characters a component may not hold literally; C0 controls, space
 // and non-ASCII bytes never may.
@@ -37,16 +29,7 @@ bool must_encode(unsigned char c, Component where) {
 }
 
 void append_encoded(std::string& out, std::string_view part, Component where) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : part) {
-    if (must_encode(c, where)) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+  append_percent_encoded(out, part, [where](unsigned char c) { return must_encode(c, where); });
 }
 
 }  // namespace
@@ -60,9 +43,9 @@ UpdateResult<AbsoluteUrl> parse_absolute_url(std::string_view text) {
 
   auto colon = trimmed.find(':');
   if (colon == std::string_view::npos || colon == 0) return update_error("relative URL without a base");
-  std::string scheme = lower(trimmed.substr(0, colon));
-  if (!std::all_of(scheme.begin(), scheme.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }) ||
-      !std::isalpha(static_cast<unsigned char>(scheme[0])))
+  std::string scheme = ascii_lower(trimmed.substr(0, colon));
+  if (!std::all_of(scheme.begin(), scheme.end(), [](char c) { return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.'; }) ||
+      !g_ascii_isalpha(scheme[0]))
     return update_error("relative URL without a base");
   std::string_view rest = trimmed.substr(colon + 1);
   if (!rest.starts_with("//") || rest.size() == 2 || rest[2] == '/') return update_error("empty host");
@@ -74,7 +57,7 @@ UpdateResult<AbsoluteUrl> parse_absolute_url(std::string_view text) {
   std::string_view tail = auth_end == std::string_view::npos ? std::string_view{} : after_slashes.substr(auth_end);
   if (authority.find_first_of(" <>\"`{}\\^|") != std::string_view::npos) return update_error("invalid international domain name");
 
-  std::string written = scheme + "://" + lower(authority);
+  std::string written = scheme + "://" + ascii_lower(authority);
   auto query_at = tail.find_first_of("?#");
   std::string_view path = tail.substr(0, query_at);
   if (path.empty()) path = "/";
@@ -94,14 +77,14 @@ UpdateResult<AbsoluteUrl> parse_absolute_url(std::string_view text) {
 
   // libcurl has the last word on whether the authority (host, port, user
   // information) is well formed.
-  std::unique_ptr<CURLU, CurluFree> url(curl_url());
+  std::unique_ptr<CURLU, CFree<curl_url_cleanup>> url(curl_url());
   if (!url) return update_error("out of memory while parsing a URL");
   if (auto rc = curl_url_set(url.get(), CURLUPART_URL, written.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
     return update_error(curl_url_strerror(rc));
   char* host_raw = nullptr;
   if (auto rc = curl_url_get(url.get(), CURLUPART_HOST, &host_raw, 0); rc != CURLUE_OK)
     return update_error(curl_url_strerror(rc));
-  std::unique_ptr<char, CurlStrFree> host(host_raw);
+  std::unique_ptr<char, CFree<curl_free>> host(host_raw);
   if (!host || !*host) return update_error("empty host");
   return AbsoluteUrl{written, scheme, host.get()};
 }

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/shell_handle.hpp"
-#include "local_page_app.hpp"
 #include "bridge_bench_page_js.hpp"
+#include "local_page_app.hpp"
+#include "shell/core/shell_handle.hpp"
 
 namespace {
 

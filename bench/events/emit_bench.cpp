@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "bridge/event_emit.hpp"
-#include "bridge/event_listen_script.hpp"
+#include "bridge/events/event_listen_script.hpp"
 #include "js_page.hpp"
+#include "shell/core/event_emission.hpp"
 
 namespace zarvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "shell/shell_context.hpp"
+#include "shell/core/shell_context.hpp"
 
 namespace ferrowind {
 

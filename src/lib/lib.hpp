@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/app_builder.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/shell_handle.hpp"
 
 namespace ferrowind {
 

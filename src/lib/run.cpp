@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "plugins/plugin_factories.hpp"
-#include "shell/restart.hpp"
+#include "shell/core/restart.hpp"
 #include "src/lib/context_thread.hpp"
 #include "src/lib/lib.hpp"
 #include "updater/updater_plugin.hpp"

@@ -5,8 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app_manager.hpp"
-#include "shell/async_runtime.hpp"
+#include "shell/core/app_manager.hpp"
 #include "src/lib/lib.hpp"
 #include "updater/update_checker.hpp"
 #include "updater/update_download.hpp"
@@ -30,13 +29,13 @@ void check_download_install(const zarvo::ShellHandle& app) {
   auto installed = zarvo::install_update(candidate, package->bytes(), &app.manager().install_guard());
   package->release();
   if (!installed) return;
-  app.emit_event("update-ready", nlohmann::json(version));
+  (void)app.emit_event("update-ready", nlohmann::json(version));
 }
 
 }  // namespace
 
 void update_on_launch(zarvo::ShellHandle app) {
-  zarvo::AsyncRuntime::global().spawn_blocking([app] {
+  app.spawn_blocking([app] {
     try {
       check_download_install(app);
     } catch (...) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "bridge/channel_module.hpp"
-#include "bridge_fakes.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
 
-using bridge_test::RecordingView;
+using test_rig::RecordingView;
 using json = nlohmann::json;
 
 // A plug-in that answers "echo" with its body and the command it saw, and
@@ -36,7 +36,7 @@ BridgeCall make_call(std::string key, std::string page_url = "https://app.exampl
   BridgeCall call;
   call.key = std::move(key);
   call.page_url = std::move(page_url);
-  call.presented_key = bridge_test::test_bridge_key;
+  call.presented_key = test_rig::test_bridge_key;
   call.body = json{{"v", 1}};
   return call;
 }
@@ -62,7 +62,8 @@ class Admission : public ::testing::Test {
     return *outcome;
   }
 
-  ShellHandle app = bridge_test::make_test_app();
+  test_rig::ModuleRig rig;
+  ShellHandle& app = rig.app;
   std::shared_ptr<EchoPlugin> plugin = std::make_shared<EchoPlugin>();
   std::shared_ptr<RecordingView> view = std::make_shared<RecordingView>("main", "main");
 };
@@ -127,7 +128,7 @@ TEST(RefusalRule, Table) {
 
 TEST_F(Admission, WrongKeyIsNeverAnsweredAndLoggedWithoutEitherKey) {
   for (std::string presented : std::vector<std::string>{"wrong-key-value-0001", "",
-                                                        std::string(bridge_test::test_bridge_key) + "x"}) {
+                                                        std::string(test_rig::test_bridge_key) + "x"}) {
     auto call = make_call("plugin:test|echo");
     call.presented_key = presented;
     bool decided = false;
@@ -143,7 +144,7 @@ TEST_F(Admission, WrongKeyIsNeverAnsweredAndLoggedWithoutEitherKey) {
     EXPECT_FALSE(decided);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("invoke key"), std::string::npos);
-    EXPECT_EQ(err.find(bridge_test::test_bridge_key), std::string::npos);
+    EXPECT_EQ(err.find(test_rig::test_bridge_key), std::string::npos);
     if (!presented.empty()) {
       EXPECT_EQ(err.find(presented), std::string::npos);
     }

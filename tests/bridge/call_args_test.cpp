@@ -1,9 +1,9 @@
-#include "bridge/call_args.hpp"
+#include "shell/core/call_args.hpp"
 
 #include <gtest/gtest.h>
 
 #include "bridge/channel_module.hpp"
-#include "bridge_fakes.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
@@ -92,9 +92,10 @@ TEST(CallArgs, OptionalArguments) {
 }
 
 TEST(CallArgs, ChannelArgument) {
-  ShellHandle app = bridge_test::make_test_app();
+  test_rig::ModuleRig rig;
+  ShellHandle& app = rig.app;
   app.manager().state().manage(make_channel_queue());
-  auto view = std::make_shared<bridge_test::RecordingView>("v", "w");
+  auto view = std::make_shared<test_rig::RecordingView>("v", "w");
   auto call = call_with(json{{"handler", "__CHANNEL__:77"}, {"bad", "77"}, {"big", "__CHANNEL__:4294967296"}}, "new");
   call.view = view;
   auto channel = channel_arg(app, call, "handler");

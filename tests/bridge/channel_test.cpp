@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "bridge/channel_module.hpp"
-#include "bridge/channel_queue.hpp"
-#include "bridge/page_channel.hpp"
-#include "bridge/reply_scripts.hpp"
-#include "bridge_fakes.hpp"
+#include "shell/core/channel_queue.hpp"
+#include "shell/core/page_channel.hpp"
+#include "shell/core/reply_scripts.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
 
-using bridge_test::RecordingView;
+using test_rig::RecordingView;
 using json = nlohmann::json;
 
 BridgeReply json_of_size(std::size_t n) {
@@ -174,7 +174,8 @@ FetchResult fetch(Module& module, ShellHandle& app, const WebviewRef& view, Head
 }
 
 TEST(ChannelFetch, AnswersTheStoredBodyOnce) {
-  ShellHandle app = bridge_test::make_test_app();
+  test_rig::ModuleRig rig;
+  ShellHandle& app = rig.app;
   auto queue = make_channel_queue();
   app.manager().state().manage(queue);
   auto module = make_channel_module();
@@ -198,7 +199,8 @@ TEST(ChannelFetch, AnswersTheStoredBodyOnce) {
 }
 
 TEST(ChannelFetch, BadHeadersAndOtherCommands) {
-  ShellHandle app = bridge_test::make_test_app();
+  test_rig::ModuleRig rig;
+  ShellHandle& app = rig.app;
   app.manager().state().manage(make_channel_queue());
   auto module = make_channel_module();
   auto view = std::make_shared<RecordingView>("v", "w");

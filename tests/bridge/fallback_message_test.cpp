@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/json_message.hpp"
-#include "bridge/reply_scripts.hpp"
+#include "shell/base/json_text.hpp"
+#include "shell/core/reply_scripts.hpp"
 
 namespace zarvo {
 namespace {

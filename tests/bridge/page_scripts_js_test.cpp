@@ -6,7 +6,7 @@
 #include <jsc/jsc.h>
 
 #include "bridge/bridge_scripts.hpp"
-#include "shell/glib_ptr.hpp"
+#include "shell/base/glib_ptr.hpp"
 
 namespace zarvo {
 namespace {

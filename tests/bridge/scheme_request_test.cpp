@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/header_text.hpp"
-#include "bridge/json_message.hpp"
+#include "shell/base/header_text.hpp"
+#include "shell/base/json_text.hpp"
 
 namespace zarvo {
 namespace {

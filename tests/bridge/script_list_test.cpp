@@ -2,7 +2,7 @@
 
 #include "bridge/bridge_scripts.hpp"
 #include "bridge/webview_bridge.hpp"
-#include "bridge_fakes.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
@@ -23,15 +23,13 @@ constexpr std::string_view page_scripts[] = {"/* api */", "/* plug-in */"};
 ShellHandle app_with(bool inject_global_api) {
   ShellConfig config;
   config.inject_global_api = inject_global_api;
-  ShellContext context;
-  context.config = config;
-  context.permission_table = std::make_unique<PermissionTable>();
+  ShellContext context = test_rig::test_context(config);
   context.page_scripts = page_scripts;
-  auto manager = std::make_shared<AppManager>(std::move(context), bridge_test::test_bridge_key, "/* transport */");
-  manager->plugins().add(std::make_shared<ScriptedEntry>("opener", "links()"));
-  manager->plugins().add(std::make_shared<ScriptedEntry>("process", std::nullopt));
-  manager->plugins().add(std::make_shared<ScriptedEntry>("path", "paths()"));
-  return ShellHandle(manager, nullptr, std::make_shared<MainThreadRecord>(MainThreadRecord{std::this_thread::get_id()}));
+  test_rig::ModuleRig rig(std::move(context));
+  rig.manager->plugins().add(std::make_shared<ScriptedEntry>("opener", "links()"));
+  rig.manager->plugins().add(std::make_shared<ScriptedEntry>("process", std::nullopt));
+  rig.manager->plugins().add(std::make_shared<ScriptedEntry>("path", "paths()"));
+  return rig.app;
 }
 
 TEST(ScriptList, BridgeScriptsThenEntryScriptsThenPageScripts) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "context/app_icon_rgba.hpp"
+#include "shell/base/glib_ptr.hpp"
 
 namespace {
 
@@ -50,12 +51,6 @@ std::uint32_t be32(const std::vector<std::uint8_t>& d, std::size_t at) {
          std::uint32_t(d[at + 2]) << 8 | d[at + 3];
 }
 
-struct PixbufUnref {
-  void operator()(GdkPixbuf* p) const { g_object_unref(p); }
-};
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 
 // A decoded PNG as tightly packed straight RGBA, or an empty one with the
 // loader's message.
@@ -72,9 +67,9 @@ struct Image {
 
 Image load_png(const std::string& relative) {
   GError* raw_error = nullptr;
-  std::unique_ptr<GdkPixbuf, PixbufUnref> pixbuf(gdk_pixbuf_new_from_file(
+  zarvo::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(
       (std::string(FERROWIND_SOURCE_DIR) + "/" + relative).c_str(), &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  zarvo::GErrorPtr error(raw_error);
   Image image;
   if (!pixbuf) {
     image.error = error ? error->message : "no image";

@@ -1,4 +1,4 @@
-#include "bridge/event_delivery_script.hpp"
+#include "bridge/events/event_delivery_script.hpp"
 
 #include <vector>
 

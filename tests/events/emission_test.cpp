@@ -1,16 +1,16 @@
-#include "bridge/event_emit.hpp"
+#include "shell/core/event_emission.hpp"
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "bridge/event_delivery_script.hpp"
-#include "tests/bridge/bridge_fakes.hpp"
+#include "bridge/events/event_delivery_script.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
 
-using bridge_test::RecordingView;
+using test_rig::RecordingView;
 
 class Emission : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-#include "bridge/event_filter.hpp"
+#include "bridge/events/event_filter.hpp"
 
 #include <array>
 #include <string>

@@ -8,73 +8,51 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/event_delivery_script.hpp"
-#include "bridge/event_listen_script.hpp"
-#include "bridge/listener_registry.hpp"
-#include "tests/bridge/bridge_fakes.hpp"
-#include "modules/event_internals_script.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/event_loop.hpp"
-#include "shell/shell_handle.hpp"
+#include "bridge/events/event_delivery_script.hpp"
+#include "bridge/events/event_listen_script.hpp"
+#include "bridge/events/listener_registry.hpp"
+#include "module_scripts_js.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/event_loop.hpp"
+#include "shell/core/shell_handle.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
 
 using nlohmann::json;
-using bridge_test::RecordingView;
+using test_rig::RecordingView;
 
-struct Answer {
-  BridgeReply::Kind kind;
-  std::string json;
-  bool operator==(const Answer&) const = default;
-};
-
-void PrintTo(const Answer& a, std::ostream* os) {
-  *os << (a.kind == BridgeReply::Kind::error ? "error " : "ok ") << a.json;
-}
+using test_rig::Answer;
 
 class EventModuleCommands : public ::testing::Test {
  protected:
-  EventModuleCommands()
-      : manager(std::make_shared<AppManager>(ShellContext{}, "key", "")),
-        app(manager, std::make_shared<EventLoopProxy>(),
-            std::make_shared<MainThreadRecord>(MainThreadRecord{std::this_thread::get_id()})),
-        module(make_event_module()),
-        main(std::make_shared<RecordingView>("main", "main")) {
-    manager->webviews().insert("main", main);
-  }
+  EventModuleCommands() : module(make_event_module()), main(rig.add_view("main", "main")) {}
 
   // Sends one call from the main view and waits for its answer.
   Answer call(const std::string& command, BridgeBody body) {
-    auto promise = std::make_shared<std::promise<BridgeReply>>();
-    auto answered = promise->get_future();
-    ModuleCall call{main, command, std::move(body), {}, std::nullopt,
-                    std::make_shared<ReplySlot>([promise](BridgeReply r) { promise->set_value(std::move(r)); })};
-    EXPECT_TRUE(module->handle(app, call)) << command;
-    // A guard against a hang, not a measurement.
-    if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {BridgeReply::Kind::error, "no answer"};
-    auto reply = answered.get();
-    return {reply.kind, reply.json};
+    auto answer = rig.call(*module, main, command, std::move(body));
+    EXPECT_TRUE(answer.has_value()) << command;
+    return answer.value_or(Answer::none());
   }
   Answer call(const std::string& command, const char* body_json) { return call(command, json::parse(body_json)); }
 
-  static Answer ok(const std::string& json_text) { return {BridgeReply::Kind::ok_json, json_text}; }
-  static Answer error(const std::string& text) { return {BridgeReply::Kind::error, json(text).dump()}; }
+  static Answer ok(const std::string& json_text) { return Answer::ok(json_text); }
+  static Answer error(const std::string& text) { return Answer::error(text); }
 
-  std::shared_ptr<AppManager> manager;
-  ShellHandle app;
+  test_rig::ModuleRig rig;
+  AppManager* manager = rig.manager.get();
   std::shared_ptr<Module> module;
   std::shared_ptr<RecordingView> main;
 };
 
 TEST_F(EventModuleCommands, NameAndPageInitialisationScript) {
   EXPECT_EQ(module->name(), "event");
-  EXPECT_EQ(module->page_init_script(), std::string(event_internals_script));
+  EXPECT_EQ(module->page_init_script(), std::string(event_internals_js));
 }
 
 TEST_F(EventModuleCommands, OtherCommandsAreNotHandled) {
-  ModuleCall other{main, "listen_all", json::object(), {}, std::nullopt, std::make_shared<ReplySlot>([](BridgeReply) {})};
-  EXPECT_FALSE(module->handle(app, other));
+  EXPECT_EQ(rig.call(*module, main, "listen_all", json::object()), std::nullopt);
 }
 
 TEST_F(EventModuleCommands, ListenAnswersIdsFromZeroAndEvaluatesTheListenScript) {

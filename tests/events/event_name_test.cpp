@@ -1,4 +1,4 @@
-#include "bridge/event_name.hpp"
+#include "bridge/events/event_name.hpp"
 
 #include <gtest/gtest.h>
 

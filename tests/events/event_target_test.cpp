@@ -1,4 +1,4 @@
-#include "bridge/event_target.hpp"
+#include "bridge/events/event_target.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,19 +11,13 @@
 
 #include <jsc/jsc.h>
 
+#include "shell/base/glib_ptr.hpp"
+
 namespace zarvo::testing {
 
-struct JsUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
-struct JsFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
 template <class T>
-using JsPtr = std::unique_ptr<T, JsUnref>;
-using JsText = std::unique_ptr<char, JsFree>;
+using JsPtr = GObjectPtr<T>;
+using JsText = GCharPtr;
 
 class JsPage {
  public:

@@ -1,4 +1,4 @@
-#include "bridge/listener_registry.hpp"
+#include "bridge/events/listener_registry.hpp"
 
 #include <atomic>
 #include <thread>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/window_events.hpp"
+#include "bridge/events/window_events.hpp"
 
 namespace zarvo {
 namespace {

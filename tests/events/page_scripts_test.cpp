@@ -3,10 +3,10 @@
 // event module's "unregisterListener".
 #include <gtest/gtest.h>
 
-#include "bridge/event_delivery_script.hpp"
-#include "bridge/event_listen_script.hpp"
+#include "bridge/events/event_delivery_script.hpp"
+#include "bridge/events/event_listen_script.hpp"
 #include "js_page.hpp"
-#include "modules/event_internals_script.hpp"
+#include "module_scripts_js.hpp"
 
 namespace zarvo {
 namespace {
@@ -17,7 +17,7 @@ class EventPageScripts : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(page.eval_ok(JsPage::read_file(EVENT_PART_JS) + "\ntrue"), "true");
-    ASSERT_EQ(page.eval_ok("(function () { " + std::string(event_internals_script) + " })(); true"), "true");
+    ASSERT_EQ(page.eval_ok("(function () { " + std::string(event_internals_js) + " })(); true"), "true");
   }
   std::string deliver(const std::string& event, const std::string& payload, std::vector<std::uint32_t> ids) {
     return page.eval_ok(DeliveryScript(EventMessage{event, payload}).for_ids(ids));

@@ -6,13 +6,13 @@
 #include <expected>
 #include <string>
 
-#include "bridge/event_target.hpp"
-#include "bridge/listener_registry.hpp"
+#include "bridge/events/event_target.hpp"
+#include "bridge/events/listener_registry.hpp"
 #include "context/build_shell_context.hpp"
-#include "shell/restart.hpp"
 #include "shell/app_builder.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/restart.hpp"
+#include "shell/core/shell_handle.hpp"
 
 int main() {
   auto builder = zarvo::AppBuilder::default_builder();
@@ -20,7 +20,7 @@ int main() {
     zarvo::ShellHandle handle = app.handle();
     handle.manager().listeners().listen_native(
         "page-listening", zarvo::ListenerTarget::any(), [handle](std::uint32_t, const std::string&) {
-          handle.spawn([handle] { handle.emit_event("update-ready", "0.2.0"); });
+          handle.spawn([handle] { (void)handle.emit_event("update-ready", "0.2.0"); });
         });
     return {};
   });

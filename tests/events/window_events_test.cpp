@@ -1,17 +1,17 @@
 // The framework's window and drag events: payloads, who receives them, and
 // the close rule, through a ShellHandle with recording views.
-#include "bridge/window_events.hpp"
+#include "bridge/window_event_emission.hpp"
 
 #include <gtest/gtest.h>
 
-#include "bridge/event_delivery_script.hpp"
-#include "bridge/listener_registry.hpp"
-#include "tests/bridge/bridge_fakes.hpp"
+#include "bridge/events/event_delivery_script.hpp"
+#include "bridge/events/listener_registry.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
 
-using bridge_test::RecordingView;
+using test_rig::RecordingView;
 using nlohmann::json;
 
 TEST(WindowEventPayloads, SizesAndPositionsInPhysicalPixels) {
@@ -42,9 +42,7 @@ TEST(WindowEventPayloads, DragEvents) {
 
 class WindowEventDelivery : public ::testing::Test {
  protected:
-  WindowEventDelivery() : app(bridge_test::make_test_app()), view(std::make_shared<RecordingView>("main", "main")) {
-    app.manager().webviews().insert("main", view);
-  }
+  WindowEventDelivery() : view(rig.add_view("main", "main")) {}
   void listen(std::uint32_t id, const char* event, ListenerTarget target) {
     app.manager().listeners().add_page_record("main", event, {id, std::move(target)});
   }
@@ -52,7 +50,8 @@ class WindowEventDelivery : public ::testing::Test {
     return DeliveryScript(EventMessage{event, payload}).for_ids(ids);
   }
 
-  ShellHandle app;
+  test_rig::ModuleRig rig;
+  ShellHandle& app = rig.app;
   std::shared_ptr<RecordingView> view;
 };
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "shell/async_runtime.hpp"
-#include "shell/install_guard.hpp"
+#include "shell/core/async_runtime.hpp"
+#include "shell/core/install_guard.hpp"
 
 namespace zarvo {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/app_manager.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/restart.hpp"
 #include "shell/data_directory.hpp"
-#include "shell/restart.hpp"
 #include "shell/window_label.hpp"
 #include "shell/window_style.hpp"
 

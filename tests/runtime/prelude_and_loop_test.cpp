@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/event_loop.hpp"
-#include "shell/process_prelude.hpp"
-#include "shell/restart.hpp"
+#include "shell/core/event_loop.hpp"
+#include "shell/core/process_prelude.hpp"
+#include "shell/core/restart.hpp"
 #include "shell/side_buttons.hpp"
 #include "shell/webview_automation.hpp"
 #include "shell/webview_drag.hpp"

@@ -4,36 +4,31 @@
 #include <thread>
 
 #include "plugins/plugin_factories.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/event_loop.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/event_loop.hpp"
+#include "shell/core/shell_handle.hpp"
+#include "tests/support/module_rig.hpp"
 
 namespace zarvo {
 namespace {
 
 struct Harness {
-  Harness()
-      : manager(std::make_shared<AppManager>(ShellContext{}, "key", "script")),
-        loop(std::make_shared<EventLoopProxy>()),
-        handle(manager, loop, std::make_shared<MainThreadRecord>(MainThreadRecord{std::this_thread::get_id()})) {
+  Harness() {
     manager->state().manage(std::make_shared<LaunchEnv>());
     loop->set_exit_handler([this](int code) { exit_codes.push_back(code); });
   }
-  // One call; the answer's JSON text, or "(none)".
+  // One call; the answer's JSON text, or "(none)" when the plug-in does not
+  // handle it.
   std::pair<bool, std::string> call(const std::string& command, nlohmann::json body = nlohmann::json::object()) {
-    std::string answer = "(none)";
-    ModuleCall c{nullptr, command, body, {}, std::nullopt,
-                 std::make_shared<ReplySlot>([&](BridgeReply r) { answer = r.json; })};
-    bool handled = plugin->handle(handle, c);
-    return {handled, answer};
+    auto answer = rig.call(*plugin, nullptr, command, std::move(body));
+    return {answer.has_value(), answer ? answer->json : "(none)"};
   }
-  void drain() {
-    for (int i = 0; i < 100; ++i) g_main_context_iteration(nullptr, FALSE);
-  }
+  void drain() { rig.serve_main_for(std::chrono::milliseconds(50)); }
   std::shared_ptr<Module> plugin = make_process_plugin();
-  std::shared_ptr<AppManager> manager;
-  std::shared_ptr<EventLoopProxy> loop;
-  ShellHandle handle;
+  test_rig::ModuleRig rig;
+  std::shared_ptr<AppManager>& manager = rig.manager;
+  std::shared_ptr<EventLoopProxy>& loop = rig.loop;
+  ShellHandle& handle = rig.app;
   std::vector<int> exit_codes;
 };
 
@@ -68,38 +63,6 @@ TEST(ProcessPlugin, OtherCommandsAreNotItsOwn) {
   Harness h;
   EXPECT_EQ(h.call("relaunch"), std::make_pair(false, std::string("(none)")));
   EXPECT_FALSE(h.manager->restart_on_exit.load());
-}
-
-}  // namespace
-}  // namespace zarvo
-
-namespace zarvo {
-namespace {
-
-TEST(ShellHandle, RunOnMainFromAWorkerWaitsForTheMainThread) {
-  Harness h;
-  std::optional<std::optional<int>> got;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    got = h.handle.run_on_main([] { return 41 + 1; });
-    done = true;
-  });
-  // This thread is the main thread of the handle: serve the loop until the
-  // worker has its answer.
-  for (int i = 0; i < 100000 && !done; ++i) g_main_context_iteration(nullptr, FALSE);
-  worker.join();
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(*got, std::optional<int>(42));
-  // On the main thread itself it runs at once.
-  EXPECT_EQ(h.handle.run_on_main([] { return 7; }), std::optional<int>(7));
-}
-
-TEST(ShellHandle, RunOnMainAfterTheLoopEndedGivesNothing) {
-  Harness h;
-  h.loop->close();
-  std::optional<int> got = 1;
-  std::thread([&] { got = h.handle.run_on_main([] { return 5; }); }).join();
-  EXPECT_EQ(got, std::nullopt);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/managed_state.hpp"
-#include "shell/named_module.hpp"
-#include "shell/plugin_registry.hpp"
+#include "shell/core/managed_state.hpp"
+#include "shell/core/named_module.hpp"
+#include "shell/core/plugin_registry.hpp"
 
 namespace zarvo {
 namespace {

@@ -299,7 +299,7 @@ TEST_P(RuntimeFatal, EndsWithStatus101AndTheMessage) {
   Outcome o = run({RUNTIME_TEST_APP, {}, env}, dir.path());
   EXPECT_EQ(o.status, 101);
   EXPECT_NE(o.err.find(GetParam().message), std::string::npos) << o.err;
-  EXPECT_EQ(o.find("run_event"), nullptr);  // no Ready step finished
+  EXPECT_EQ(o.find("run_event"), nullptr);  // the start of the run never finished
 }
 
 INSTANTIATE_TEST_SUITE_P(

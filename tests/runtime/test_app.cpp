@@ -19,9 +19,9 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app_builder.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/process_prelude.hpp"
-#include "shell/restart.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/process_prelude.hpp"
+#include "shell/core/restart.hpp"
 #include "shell/main_window.hpp"
 #include "shell/webview.hpp"
 
@@ -165,7 +165,7 @@ const char* const page_b = "data:text/html,<title>b</title><p style='height:500p
 // (nothing moves), then without (the view goes back to page a).
 void run_side_button_check(const ShellHandle& handle, const std::shared_ptr<ProbePlugin>& probe) {
   probe->on_finished = [handle, probe](const WebviewRef& ref, std::string) {
-    auto impl = std::dynamic_pointer_cast<WebviewImpl>(ref);
+    WebviewRef impl = ref;
     probe->on_finished = [handle, impl](const WebviewRef&, std::string url) {
       report({{"on_page_b", url == page_b}});
       const char* listen =
@@ -205,12 +205,12 @@ int window_mode(const std::string& mode) {
     AppManager& manager = handle.manager();
     report({{"registered", {manager.windows().contains("main"), manager.webviews().contains("main")}}});
     auto view = manager.webviews().find("main");
-    if (auto window = std::dynamic_pointer_cast<WindowImpl>(manager.windows().find("main"))) {
+    if (auto window = manager.windows().find("main")) {
       GtkWindow* w = window->native();
       int width = 0, height = 0;
       gtk_window_get_size(w, &width, &height);
       GdkRGBA bg{};
-      webkit_web_view_get_background_color(std::dynamic_pointer_cast<WebviewImpl>(view)->native(), &bg);
+      webkit_web_view_get_background_color(view->native(), &bg);
       GdkPixbuf* icon = gtk_window_get_icon(w);
       report({{"window",
                {{"size", {width, height}},
@@ -236,7 +236,7 @@ int window_mode(const std::string& mode) {
                          g_object_get(object, "gtk-application-prefer-dark-theme", &now, nullptr);
                          report({{"dark_after_change", now == TRUE}});
                          auto* manager = static_cast<AppManager*>(data);
-                         if (auto window = std::dynamic_pointer_cast<WindowImpl>(manager->windows().find("main")))
+                         if (auto window = manager->windows().find("main"))
                            if (window->native()) gtk_widget_destroy(GTK_WIDGET(window->native()));
                        }),
                        &manager);
@@ -257,7 +257,7 @@ int window_mode(const std::string& mode) {
     });
     probe->on_finished = [handle](const WebviewRef& ref, std::string url) {
       report({{"finished_url", url}, {"current_url", ref->current_url()}});
-      auto impl = std::dynamic_pointer_cast<WebviewImpl>(ref);
+      WebviewRef impl = ref;
       read_page(impl->native(), "JSON.stringify([window.__order, window.isZarvo === true, window.__ZARVO_INTERNALS__ && window.__ZARVO_INTERNALS__.metadata])", [handle, ref, impl](std::string seen) {
         json parsed = json::parse(seen, nullptr, false);
         report({{"order", parsed.is_array() ? parsed[0] : json(nullptr)}});
@@ -269,7 +269,7 @@ int window_mode(const std::string& mode) {
             report({{"after_hash", {{"href", href}, {"current_url", ref->current_url()}}}});
             // A close request as the window manager sends it: no page took
             // closing over, so the window goes and with it the run.
-            if (auto window = std::dynamic_pointer_cast<WindowImpl>(handle.manager().windows().find("main")))
+            if (auto window = handle.manager().windows().find("main"))
               gtk_window_close(window->native());
           });
         });

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "shell/install_guard.hpp"
+#include "shell/core/install_guard.hpp"
 #include "test_support.hpp"
 #include "updater/update_install.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
 #include "updater/endpoint.hpp"
 #include "updater/proxy_choice.hpp"
-#include "test_support.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/semver.hpp"
+#include "shell/core/semver.hpp"
 
 #include <ostream>
 

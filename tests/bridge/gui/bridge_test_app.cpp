@@ -17,13 +17,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/call_args.hpp"
-#include "bridge/channel_queue.hpp"
 #include "bridge/unanswered_requests.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/webview.hpp"
-#include "local_page_app.hpp"
 #include "bridge_test_page_js.hpp"
+#include "local_page_app.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/call_args.hpp"
+#include "shell/core/channel_queue.hpp"
+#include "shell/webview.hpp"
 
 namespace {
 
@@ -83,8 +83,8 @@ class TestPlugin : public Module {
       });
     } else if (command == "held") {
       // How many unanswered scheme requests the calling view holds.
-      auto impl = std::dynamic_pointer_cast<WebviewImpl>(call.view);
-      call.reply->answer(BridgeReply::ok(impl ? unanswered_request_count(impl->native()) : 0));
+      WebKitWebView* view = call.view ? call.view->native() : nullptr;
+      call.reply->answer(BridgeReply::ok(view ? unanswered_request_count(view) : 0));
     } else if (command == "report") {
       json out{{"page", std::get<json>(call.body)},
                {"second_answer_taken", second_answer_taken.load()},

@@ -12,10 +12,10 @@
 
 #include "permissions/command_grant.hpp"
 #include "permissions/glob_pattern.hpp"
-#include "shell/restart.hpp"
 #include "shell/app_builder.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/shell_handle.hpp"
+#include "shell/core/app_manager.hpp"
+#include "shell/core/restart.hpp"
+#include "shell/core/shell_handle.hpp"
 #include "shell/webview.hpp"
 
 namespace zarvo::bridge_test {
@@ -67,9 +67,9 @@ inline int run_local_page_app(LocalPageApp spec, const std::map<std::string, std
   // The page's console messages are written out (to standard error), where
   // tests read them: the transport's switch to messages is one.
   builder.setup([](ShellApp& app) -> std::expected<void, std::string> {
-    auto impl = std::dynamic_pointer_cast<WebviewImpl>(app.handle().manager().webviews().find("main"));
-    if (!impl || !impl->native()) return std::unexpected("the main web view is missing");
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(impl->native()), TRUE);
+    auto view = app.handle().manager().webviews().find("main");
+    if (!view || !view->native()) return std::unexpected("the main web view is missing");
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view->native()), TRUE);
     return {};
   });
   auto app = std::move(builder).build(std::move(context));
