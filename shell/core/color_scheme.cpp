@@ -9,6 +9,7 @@
 #include "shell/base/callback_guard.hpp"
 #include "shell/base/glib_ptr.hpp"
 #include "shell/core/event_loop.hpp"
+#include "shell/core/session_bus.hpp"
 
 namespace zarvo {
 
@@ -20,20 +21,6 @@ constexpr const char* settings_iface = "org.freedesktop.portal.Settings";
 constexpr const char* appearance_ns = "org.freedesktop.appearance";
 constexpr const char* scheme_key = "color-scheme";
 constexpr int portal_timeout_ms = 5000;
-
-GObjectPtr<GDBusConnection> open_private_session_bus() {
-  GError* raw = nullptr;
-  GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  GErrorPtr err(raw);
-  if (!address) return nullptr;
-  raw = nullptr;
-  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GObjectPtr<GDBusConnection> bus(
-      g_dbus_connection_new_for_address_sync(address.get(), flags, nullptr, nullptr, &raw));
-  err.reset(raw);
-  return bus;
-}
 
 // The portal wraps the value in one or two variants depending on its version.
 std::optional<std::uint32_t> unwrap_u32(GVariant* value) {
@@ -72,25 +59,25 @@ void apply_color_scheme(std::uint32_t scheme) {
 }
 
 std::optional<std::uint32_t> read_portal_color_scheme() {
-  auto bus = open_private_session_bus();
+  auto bus = open_session_bus();
   if (!bus) return std::nullopt;
   GError* raw = nullptr;
-  GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), portal_name, portal_path, settings_iface, "Read",
+  GVariantPtr reply(g_dbus_connection_call_sync(bus->get(), portal_name, portal_path, settings_iface, "Read",
                                                 g_variant_new("(ss)", appearance_ns, scheme_key),
                                                 G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, portal_timeout_ms,
                                                 nullptr, &raw));
   GErrorPtr err(raw);
-  g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+  g_dbus_connection_close_sync(bus->get(), nullptr, nullptr);
   if (!reply) return std::nullopt;
   GVariantPtr inner(g_variant_get_child_value(reply.get(), 0));
   return unwrap_u32(inner.get());
 }
 
 void start_color_scheme_listener(const std::shared_ptr<EventLoopProxy>& loop) {
-  auto bus = open_private_session_bus();
+  auto bus = open_session_bus();
   if (!bus) return;
   try {
-    start_listener_thread(std::shared_ptr<GDBusConnection>(bus.release(), GObjectUnref()), loop);
+    start_listener_thread(std::shared_ptr<GDBusConnection>(bus->release(), GObjectUnref()), loop);
   } catch (const std::exception&) {
     // No thread: the theme just does not follow later changes.
   }

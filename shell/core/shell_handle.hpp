@@ -105,7 +105,9 @@ auto ShellHandle::ask_main(F&& fn) const
   // Waits without holding any lock; the main thread must not wait for us.
   auto task = std::make_shared<std::packaged_task<Answer()>>(std::forward<F>(fn));
   auto result = task->get_future();
-  if (!send_to_main([task] { (*task)(); })) return std::unexpected(MainThreadError::not_sent);
+  // The queue holds the only reference: a queue dropped unrun breaks the
+  // promise, which is how the wait below learns of it.
+  if (!send_to_main([task = std::move(task)] { (*task)(); })) return std::unexpected(MainThreadError::not_sent);
   try {
     return take(result.get());
   } catch (const std::future_error&) {

@@ -13,6 +13,9 @@
 namespace zarvo {
 namespace {
 
+// A guard against a hang, not a measurement.
+constexpr auto limit = std::chrono::seconds(30);
+
 // Counts down and lets the test wait for zero.
 class Latch {
  public:
@@ -21,9 +24,10 @@ class Latch {
     std::lock_guard lock(m_);
     if (--n_ == 0) cv_.notify_all();
   }
-  void wait() {
+  // False when zero was not reached within the limit.
+  [[nodiscard]] bool wait() {
     std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return n_ == 0; });
+    return cv_.wait_for(lock, limit, [this] { return n_ == 0; });
   }
 
  private:
@@ -46,18 +50,32 @@ TEST(AsyncRuntime, RunsEveryTaskOnItsWorkers) {
       }
       done.count_down();
     });
-  done.wait();
+  ASSERT_TRUE(done.wait());
   EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
   EXPECT_LE(threads.size(), 3u);
 }
 
-TEST(AsyncRuntime, SwallowsExceptionsAndKeepsWorking) {
+TEST(AsyncRuntime, ReportsWhatTasksThrowAndKeepsWorking) {
   auto runtime = AsyncRuntime::make(1);
   Latch done(1);
-  runtime->spawn([] { throw std::runtime_error("boom"); });
+  std::thread::id first, last;
+  ::testing::internal::CaptureStderr();
+  runtime->spawn([&] {
+    first = std::this_thread::get_id();
+    throw std::runtime_error("boom");
+  });
   runtime->spawn([] { throw 42; });
-  runtime->spawn([&] { done.count_down(); });
-  done.wait();
+  runtime->spawn([&] {
+    last = std::this_thread::get_id();
+    done.count_down();
+  });
+  const bool finished = done.wait();
+  const std::string reports = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(finished);
+  // The only worker lived through both and ran the third task.
+  EXPECT_EQ(first, last);
+  EXPECT_NE(reports.find("a background task failed: boom"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("a background task failed: unknown failure"), std::string::npos) << reports;
 }
 
 TEST(AsyncRuntime, BlockingPoolRunsTasksBesideBusyWorkers) {
@@ -69,15 +87,19 @@ TEST(AsyncRuntime, BlockingPoolRunsTasksBesideBusyWorkers) {
   Latch done(1);
   runtime->spawn([&] {
     std::unique_lock lock(m);
-    cv.wait(lock, [&] { return released; });
-    done.count_down();
+    if (cv.wait_for(lock, limit, [&] { return released; })) done.count_down();
   });
+  std::thread::id blocking_thread;
   runtime->spawn_blocking([&] {
     std::lock_guard lock(m);
+    blocking_thread = std::this_thread::get_id();
     released = true;
     cv.notify_all();
   });
-  done.wait();
+  ASSERT_TRUE(done.wait());
+  std::lock_guard lock(m);
+  EXPECT_TRUE(released);
+  EXPECT_NE(blocking_thread, std::this_thread::get_id());
 }
 
 TEST(AsyncRuntime, WorkerCountFromTheEnvironment) {

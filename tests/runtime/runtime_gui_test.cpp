@@ -313,6 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
         FatalRow{"data_dir", "window", {{"XDG_DATA_HOME", "@/a-file"}},
                  "Failed to setup app: Not a directory (os error 20)"},
         FatalRow{"plugin_setup", "bad-plugin", {}, "failed to initialize plugin `probe`: nope"},
+        FatalRow{"plugin_setup_throws", "throwing-plugin", {},
+                 "error while running runtime test: failed to initialize plugin `probe`: the set-up failed"},
+        FatalRow{"start_up_hook_throws", "throwing-hook", {}, "Failed to setup app: the start of the run failed"},
         FatalRow{"off_main_thread", "off-main", {}, "the event loop must be created on the main thread"}),
     [](const auto& info) { return std::string(info.param.name); });
 

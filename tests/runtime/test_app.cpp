@@ -72,14 +72,17 @@ int prelude_mode() {
   return 0;
 }
 
-// Sees the registry's hooks; can be told to fail its set-up.
+// Sees the registry's hooks; can be told to fail its set-up, or to throw
+// something that is no standard exception from it.
 class ProbePlugin : public Module {
  public:
-  explicit ProbePlugin(bool fail) : fail_(fail) {}
+  enum class Setup { succeeds, fails, throws };
+  explicit ProbePlugin(Setup setup) : setup_(setup) {}
   std::string_view name() const override { return "probe"; }
   std::expected<void, std::string> setup(ShellHandle&, const json& settings) override {
     report({{"probe_setup", settings}});
-    if (fail_) return std::unexpected(std::string("nope"));
+    if (setup_ == Setup::fails) return std::unexpected(std::string("nope"));
+    if (setup_ == Setup::throws) throw 7;
     return {};
   }
   void on_run_event(ShellHandle&, const RunEvent& event) override {
@@ -95,7 +98,7 @@ class ProbePlugin : public Module {
   std::function<void(const WebviewRef&, std::string)> on_finished;
 
  private:
-  bool fail_;
+  Setup setup_;
 };
 
 ShellContext tiny_context(const std::string& label, const std::string& url) {
@@ -196,7 +199,9 @@ void run_side_button_check(const ShellHandle& handle, const std::shared_ptr<Prob
 int window_mode(const std::string& mode) {
   const std::string page = mode == "side-buttons" ? page_a : "data:text/html,<!doctype html><title>runtime</title><p>hello</p>";
   std::string label = mode == "bad-label" ? "bad label" : "main";
-  auto probe = std::make_shared<ProbePlugin>(mode == "bad-plugin");
+  auto probe = std::make_shared<ProbePlugin>(mode == "bad-plugin"       ? ProbePlugin::Setup::fails
+                                             : mode == "throwing-plugin" ? ProbePlugin::Setup::throws
+                                                                         : ProbePlugin::Setup::succeeds);
   auto builder = AppBuilder::default_builder();
   builder.plugin(probe);
 
@@ -220,6 +225,7 @@ int window_mode(const std::string& mode) {
                 {"view_background", {std::lround(bg.red * 255), std::lround(bg.green * 255), std::lround(bg.blue * 255), std::lround(bg.alpha * 255)}}}}});
     }
     if (mode == "automation") return {};  // stays open for the WebDriver session
+    if (mode == "throwing-hook") throw 7;  // not a standard exception
     if (mode == "side-buttons") {
       run_side_button_check(handle, probe);
       return {};
