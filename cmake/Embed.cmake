@@ -1,7 +1,7 @@
 # Page-side scripts live as real .js files and are compiled into the program
 # as constant std::string_view values, regenerated whenever a file changes.
 #
-#   zarvo_embed_scripts(<target> NAME <header-name> [NAMESPACE <ns>]
+#   zarvo_embed_scripts(<target> NAME <header-name> [NAMESPACE <ns>] [ONE_LINE]
 #                       FILES <file>... [OPTIONAL_FILES <file>...])
 #
 # Writes <header-name>.hpp and <header-name>.cpp into the build tree's
@@ -10,12 +10,16 @@
 # name with every character other than a letter or digit turned into "_").
 # An OPTIONAL_FILES entry that does not exist when the project is configured
 # becomes an empty view; adding the file later re-runs the configuration.
+# ONE_LINE folds each file into one line ending with a line feed: lines that
+# are only a "//" comment are dropped and the others joined with one space,
+# so such files close every statement with a semicolon and keep no comment
+# after code on a line.
 #
 # Run as a script (cmake -P) it does the generation itself.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Script mode: NAME, NAMESPACE, OUT_DIR, FILES ("|"-separated; an absent
-  # optional file is written as "-<path>").
+  # Script mode: NAME, NAMESPACE, OUT_DIR, ONE_LINE, FILES ("|"-separated;
+  # an absent optional file is written as "-<path>").
   set(delimiter "zarvo_embed")
   set(hpp "// Generated from ${NAME}: do not edit.\n#pragma once\n\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n\n")
   set(cpp "// Generated: do not edit.\n#include \"${NAME}.hpp\"\n\nnamespace ${NAMESPACE} {\n\n")
@@ -32,6 +36,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
       set(content "")
     else()
       file(READ "${entry}" content)
+    endif()
+    if(ONE_LINE AND NOT content STREQUAL "")
+      string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" content "\n${content}")
+      string(REGEX REPLACE "[ \t]*\n[ \t\n]*" " " content "${content}")
+      string(STRIP "${content}" content)
+      string(APPEND content "\n")
     endif()
     string(FIND "${content}" ")${delimiter}\"" clash)
     if(NOT clash EQUAL -1)
@@ -57,7 +67,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(zarvo_embed_scripts target)
-  cmake_parse_arguments(ARG "" "NAME;NAMESPACE" "FILES;OPTIONAL_FILES" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_LINE" "NAME;NAMESPACE" "FILES;OPTIONAL_FILES" ${ARGN})
   # This file, run in script mode, does the generation.
   set(ZARVO_EMBED_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   if(NOT ARG_NAME)
@@ -89,7 +99,7 @@ function(zarvo_embed_scripts target)
   string(REPLACE ";" "|" entries_arg "${entries}")
   add_custom_command(
     OUTPUT ${out_dir}/${ARG_NAME}.hpp ${out_dir}/${ARG_NAME}.cpp
-    COMMAND ${CMAKE_COMMAND} -DNAME=${ARG_NAME} -DNAMESPACE=${ARG_NAMESPACE} -DOUT_DIR=${out_dir}
+    COMMAND ${CMAKE_COMMAND} -DNAME=${ARG_NAME} -DNAMESPACE=${ARG_NAMESPACE} -DOUT_DIR=${out_dir} -DONE_LINE=${ARG_ONE_LINE}
             "-DFILES=${entries_arg}" -P ${ZARVO_EMBED_SCRIPT}
     DEPENDS ${depends} ${ZARVO_EMBED_SCRIPT}
     COMMENT "Embedding ${ARG_NAME}"

@@ -16,6 +16,7 @@
 #include <glib.h>
 
 #include "context/app_icon_rgba.hpp"
+#include "context/page_scripts.hpp"
 #include "context/permission_grants.hpp"
 #include "shell/base/glib_ptr.hpp"
 #include "shell/core/semver.hpp"
@@ -164,9 +165,7 @@ zarvo::ShellContext build_shell_context_with(zarvo::AssetTable assets,
   context.window_icon = zarvo::AppIcon{app_icon_rgba, app_icon_side, app_icon_side};
   context.permission_table = std::move(permissions);
   context.assets = std::move(owned_assets);
-  // The page scripts are added with the page-script library; until then the
-  // list is empty.
-  context.page_scripts = {};
+  context.page_scripts = page_scripts();
   return context;
 }
 

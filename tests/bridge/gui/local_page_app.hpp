@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "permissions/command_grant.hpp"
@@ -26,6 +29,8 @@ struct LocalPageApp {
   std::string query;                   // appended to the page's URL after "?" when not empty
   std::vector<std::string> granted;    // command keys
   std::shared_ptr<Module> plugin;
+  std::span<const std::string_view> page_scripts = {};  // injected as the API scripts when not empty
+  std::function<void(ShellApp&)> on_setup = {};          // runs in the set-up hook
 };
 
 inline std::unique_ptr<PermissionTable> local_grant_table(const std::vector<std::string>& keys) {
@@ -61,15 +66,18 @@ inline int run_local_page_app(LocalPageApp spec, const std::map<std::string, std
   context.assets->assets["index.html"] = Bytes(spec.html.begin(), spec.html.end());
   for (const auto& [path, content] : extra_assets) context.assets->assets[path] = Bytes(content.begin(), content.end());
   context.permission_table = local_grant_table(spec.granted);
+  context.page_scripts = spec.page_scripts;
+  context.config.inject_global_api = !spec.page_scripts.empty();
 
   auto builder = AppBuilder::default_builder();
   builder.plugin(std::move(spec.plugin));
   // The page's console messages are written out (to standard error), where
   // tests read them: the transport's switch to messages is one.
-  builder.setup([](ShellApp& app) -> std::expected<void, std::string> {
+  builder.setup([on_setup = std::move(spec.on_setup)](ShellApp& app) -> std::expected<void, std::string> {
     auto view = app.handle().manager().webviews().find("main");
     if (!view || !view->native()) return std::unexpected("the main web view is missing");
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view->native()), TRUE);
+    if (on_setup) on_setup(app);
     return {};
   });
   auto app = std::move(builder).build(std::move(context));
