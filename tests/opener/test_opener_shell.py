@@ -76,6 +76,11 @@ def beacon(s, name):
     return json.loads(s.server.wait_for_beacon(name))
 
 
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
 def read_lines(path):
     if not os.path.exists(path):
         return []
@@ -88,7 +93,7 @@ class OpenerShellTest(unittest.TestCase):
         proc = s.start_helper([STAND_IN, role, record])
         # The stand-in prints "ready" into its log once it owns its name.
         log = s._logs[-1].name
-        h.wait_until(lambda: "ready" in open(log).read(), what=role + " stand-in")
+        h.wait_until(lambda: "ready" in read_text(log), what=role + " stand-in")
         return proc
 
     def test_urls_links_and_folders(self):

@@ -33,8 +33,12 @@ class RestartTest(unittest.TestCase):
             s.server.route("/", h.page(PAGE))
             shell = s.run_shell(args=("one", "two words", "--three"), env={"APPIMAGE": script})
             self.assertEqual(shell.wait(), 0, shell.stderr)
-            h.wait_until(lambda: os.path.exists(log) and open(log).read().endswith("---\n"),
-                         what="the relaunched script")
+            def relaunched():
+                if not os.path.exists(log):
+                    return False
+                with open(log) as f:
+                    return f.read().endswith("---\n")
+            h.wait_until(relaunched, what="the relaunched script")
             # Time for a second start, were there one.
             time.sleep(1)
             with open(log) as f:
