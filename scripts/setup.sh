@@ -23,7 +23,9 @@ PACKAGES=(
   libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libarchive-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxi-dev
   xvfb xauth x11-utils dbus-daemon minisign openssl ca-certificates python3
-  webkit2gtk-driver util-linux mount coreutils nodejs
+  webkit2gtk-driver util-linux mount coreutils
+  nodejs
+  xdotool
 )
 
 install_missing() {

@@ -457,12 +457,15 @@ class Session:
         namespace; the program itself is unchanged."""
         if not self.bundle:
             return argv
-        mount = 'mount --bind "$0" %s && exec "$@"' % SYSTEM_BUNDLE
+        # Found on the harness's own PATH: a test may give the shell a PATH
+        # of stand-ins only.
+        unshare, sh, mount_program = (shutil.which(p) or p for p in ("unshare", "sh", "mount"))
+        mount = '"$0" --bind "$1" %s && shift && exec "$@"' % SYSTEM_BUNDLE
         if os.geteuid() == 0:
-            return ["unshare", "-m", "sh", "-c", mount, self.bundle] + argv
+            return [unshare, "-m", sh, "-c", mount, mount_program, self.bundle] + argv
         # Unprivileged: a user namespace for the mount, then back to our ids.
-        back = ["unshare", "--map-user=%d" % os.getuid(), "--map-group=%d" % os.getgid(), "--"]
-        return ["unshare", "-r", "-m", "sh", "-c", mount, self.bundle] + back + argv
+        back = [unshare, "--map-user=%d" % os.getuid(), "--map-group=%d" % os.getgid(), "--"]
+        return [unshare, "-r", "-m", sh, "-c", mount, mount_program, self.bundle] + back + argv
 
     def shell_path(self, name="ferrowind-test-loopback"):
         return self.config["shells"][name]["path"]
