@@ -9,7 +9,9 @@ the exit.  A stand-in notification service on the session bus records the
 
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 import threading
 import unittest
 
@@ -148,6 +150,87 @@ class ClipboardOnX11(unittest.TestCase):
             s.close_window(window)
             self.assertEqual(shell.wait(), 0, shell.stderr)
             self.assertEqual(manager.saw("request"), [])
+
+
+class Compositor:
+    """A headless compositor for the test, as an unprivileged user (sway
+    refuses root) in a runtime folder of that user.  socket: its absolute
+    path, for "WAYLAND_DISPLAY"."""
+
+    UNPRIVILEGED = 65534
+
+    def __init__(self, session, argv, socket_name, env=None):
+        self.folder = tempfile.mkdtemp(prefix="ferrowind-compositor-")
+        prefix = []
+        if os.geteuid() == 0:
+            os.chown(self.folder, self.UNPRIVILEGED, self.UNPRIVILEGED)
+            prefix = ["setpriv", "--reuid=%d" % self.UNPRIVILEGED, "--regid=%d" % self.UNPRIVILEGED, "--clear-groups"]
+        variables = {"XDG_RUNTIME_DIR": self.folder, "HOME": self.folder, "PATH": "/usr/bin:/bin"}
+        variables.update(env or {})
+        self.proc = subprocess.Popen(prefix + ["env", "-i"] + ["%s=%s" % kv for kv in variables.items()] + argv,
+                                     cwd="/", stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        session._helpers.append(self.proc)
+        self.socket = os.path.join(self.folder, socket_name)
+        h.wait_until(lambda: os.path.exists(self.socket), what="the compositor's socket")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def sway(session):
+    config = tempfile.NamedTemporaryFile("w", suffix=".sway", delete=False)
+    config.close()
+    os.chmod(config.name, 0o644)
+    compositor = Compositor(session, ["sway", "-c", config.name], "wayland-1",
+                            {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"})
+    os.unlink(config.name)
+    return compositor
+
+
+def weston(session):
+    return Compositor(session, ["weston", "--backend=headless-backend.so", "--socket=wayland-w", "--idle-time=0"],
+                      "wayland-w")
+
+
+class ClipboardOnWayland(unittest.TestCase):
+    """The shell's windows stay on X11; only the clipboard goes to the
+    compositor that "WAYLAND_DISPLAY" names."""
+
+    def write_with(self, s, compositor):
+        s.server.route("/", h.page(PAGE % WRITE))
+        shell = s.run_shell(env={"GDK_BACKEND": "x11", "WAYLAND_DISPLAY": compositor.socket})
+        self.assertEqual(json.loads(s.server.wait_for_beacon("written")), {"ok": None})
+        return shell
+
+    def wl_paste(self, compositor, *args):
+        return subprocess.run(["wl-paste", "--no-newline", *args],
+                              env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "WAYLAND_DISPLAY": compositor.socket},
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+
+    def test_with_data_control_the_compositor_serves_the_text_under_five_types(self):
+        with h.Session() as s:
+            compositor = sway(s)
+            self.addCleanup(compositor.close)
+            self.write_with(s, compositor)
+            self.assertEqual(self.wl_paste(compositor).stdout.decode(), TEXT)
+            types = self.wl_paste(compositor, "--list-types").stdout.decode().split("\n")
+            self.assertEqual(sorted(t for t in types if t),
+                             sorted(["text/plain", "text/plain;charset=utf-8", "STRING", "UTF8_STRING", "TEXT"]))
+            for mime in ("STRING", "UTF8_STRING", "text/plain;charset=utf-8"):
+                self.assertEqual(self.wl_paste(compositor, "--type", mime).stdout.decode(), TEXT, mime)
+            # Nothing went to the X server.
+            self.assertEqual(xclip_out(s).stdout, b"")
+
+    def test_without_data_control_the_x11_clipboard_is_used(self):
+        with h.Session() as s:
+            compositor = weston(s)
+            self.addCleanup(compositor.close)
+            self.write_with(s, compositor)
+            self.assertEqual(xclip_out(s).stdout.decode(), TEXT)
 
 
 NOTIFY_PAGE = """
