@@ -26,6 +26,7 @@ PACKAGES=(
   webkit2gtk-driver util-linux mount coreutils
   nodejs
   xdotool
+  xclip wl-clipboard sway weston libxcb1-dev libwayland-dev libwayland-bin wayland-protocols
 )
 
 install_missing() {

@@ -26,6 +26,8 @@ const answers = [];
 const entries = Headers.prototype.entries;
 function note(response, text) {
   if (!String(response.url).startsWith('ipc:')) return;
+  // The notification plug-in's page script asks at load, not this page.
+  if (String(response.url).endsWith('is_permission_granted')) return;
   const headers = {};
   for (const [name, value] of entries.call(response.headers)) headers[name.toLowerCase()] = value;
   answers.push({url: response.url, status: response.status, headers: headers, body: text});
