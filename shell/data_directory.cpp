@@ -32,10 +32,6 @@ std::optional<std::filesystem::path> user_local_data_dir() {
   return local_data_dir(std::getenv("XDG_DATA_HOME"), home);
 }
 
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
-
 namespace {
 
 bool is_dir(const std::filesystem::path& p) {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell/base/os_error_text.hpp"
+
 namespace zarvo {
 namespace fs = std::filesystem;
 
@@ -42,7 +44,7 @@ std::string random_suffix() {
 }  // namespace
 
 std::string system_message(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+  return os_error_text(error_number);
 }
 
 std::vector<fs::path> working_locations(const fs::path& target, const EnvLookup& env) {
