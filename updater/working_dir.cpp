@@ -5,11 +5,11 @@
 #include <cstring>
 #include <random>
 
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell/base/home_directory.hpp"
 #include "shell/base/os_error_text.hpp"
 
 namespace zarvo {
@@ -19,12 +19,7 @@ namespace {
 
 std::optional<fs::path> home_dir(const EnvLookup& env) {
   if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home);
-  std::array<char, 4096> buffer;
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir)
-    return fs::path(found->pw_dir);
+  if (auto home = account_home_directory()) return fs::path(*home);
   return std::nullopt;
 }
 
