@@ -1,10 +1,8 @@
 #include "bridge/bridge_key.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
+
+#include "shell/base/os_random.hpp"
 
 namespace zarvo {
 
@@ -60,17 +58,7 @@ std::optional<std::vector<std::uint8_t>> z85_decode(std::string_view text) {
 
 std::expected<std::string, std::string> generate_bridge_key() {
   std::array<std::uint8_t, bridge_key_bytes> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      return std::unexpected(std::string("failed to read from the operating system's random source: ") +
-                             std::strerror(code) + " (os error " + std::to_string(code) + ")");
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (auto filled = fill_from_os_random(bytes); !filled) return std::unexpected(filled.error());
   return z85_encode(bytes);
 }
 

@@ -1,6 +1,10 @@
 #include "modules/builtin_modules.hpp"
 
+#include "modules/app_module.hpp"
 #include "modules/event_module.hpp"
+#include "modules/image_module.hpp"
+#include "modules/path_module.hpp"
+#include "modules/resources_module.hpp"
 #include "shell/core/named_module.hpp"
 
 namespace zarvo {
@@ -9,13 +13,13 @@ std::vector<std::shared_ptr<Module>> make_builtin_modules() {
   // Registration order is the order of set-up, run events, navigation checks
   // and page-initialisation scripts.
   return {
-      make_named_module("path"),
+      make_path_module(),
       make_event_module(),
       make_named_module("window"),
       make_named_module("webview"),
-      make_named_module("app"),
-      make_named_module("resources"),
-      make_named_module("image"),
+      make_app_module(),
+      make_resources_module(),
+      make_image_module(),
       make_named_module("menu"),
   };
 }

@@ -1,6 +1,5 @@
 #include "shell/data_directory.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "shell/base/home_directory.hpp"
 
 namespace zarvo {
 
@@ -18,22 +19,8 @@ std::optional<std::filesystem::path> local_data_dir(const char* xdg_data_home, c
 }
 
 std::optional<std::filesystem::path> user_local_data_dir() {
-  const char* home = std::getenv("HOME");
-  std::string from_passwd;
-  if (home == nullptr || home[0] == '\0') {
-    std::vector<char> buf(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
-      from_passwd = found->pw_dir;
-      home = from_passwd.c_str();
-    }
-  }
-  return local_data_dir(std::getenv("XDG_DATA_HOME"), home);
-}
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+  auto home = home_directory();
+  return local_data_dir(std::getenv("XDG_DATA_HOME"), home ? home->c_str() : nullptr);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/base/os_error_text.hpp"
+
 namespace zarvo {
 
 // "XDG_DATA_HOME" when absolute, else ".local/share" below the home
@@ -23,7 +25,5 @@ std::optional<std::filesystem::path> user_local_data_dir();
 // cookie file.  An existing directory keeps its mode.  Error: the system's
 // text, then " (os error N)".
 std::expected<void, std::string> ensure_directory(const std::filesystem::path& dir);
-
-std::string os_error_text(int error_number);
 
 }  // namespace zarvo

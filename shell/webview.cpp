@@ -69,6 +69,7 @@ void WebviewImpl::on_uri_changed() {
 void WebviewImpl::on_destroyed() {
   alive_.store(false);
   pending_.clear();
+  resources().clear();
   view_.reset();
 }
 

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <random>
 
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "shell/base/home_directory.hpp"
+#include "shell/base/os_error_text.hpp"
 
 namespace zarvo {
 namespace fs = std::filesystem;
@@ -17,12 +19,7 @@ namespace {
 
 std::optional<fs::path> home_dir(const EnvLookup& env) {
   if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home);
-  std::array<char, 4096> buffer;
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir)
-    return fs::path(found->pw_dir);
+  if (auto home = account_home_directory()) return fs::path(*home);
   return std::nullopt;
 }
 
@@ -42,7 +39,7 @@ std::string random_suffix() {
 }  // namespace
 
 std::string system_message(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+  return os_error_text(error_number);
 }
 
 std::vector<fs::path> working_locations(const fs::path& target, const EnvLookup& env) {

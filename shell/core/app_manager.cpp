@@ -1,6 +1,5 @@
 #include "shell/core/app_manager.hpp"
 
-
 #include "bridge/events/listener_registry.hpp"
 #include "shell/base/callback_guard.hpp"
 
@@ -12,6 +11,12 @@ AppManager::AppManager(ShellContext context, std::string bridge_key, std::string
       transport_script_(std::move(transport_script)),
       listeners_(std::make_unique<ListenerRegistry>()) {
   if (!context_.assets) context_.assets = std::make_unique<AssetTable>();
+  // One table at a time, each emptied under its own lock only.
+  add_exit_cleanup([this] {
+    resources_.clear();
+    for (const auto& window : windows_.all()) window->resources().clear();
+    for (const auto& view : webviews_.all()) view->resources().clear();
+  });
 }
 
 AppManager::~AppManager() = default;

@@ -16,6 +16,7 @@
 #include "shell/core/install_guard.hpp"
 #include "shell/core/label_registry.hpp"
 #include "shell/core/managed_state.hpp"
+#include "shell/core/page_resource_table.hpp"
 #include "shell/core/plugin_registry.hpp"
 #include "shell/core/shell_context.hpp"
 #include "shell/core/webview_handle.hpp"
@@ -63,12 +64,15 @@ class AppManager {
   LabelRegistry<WebviewRef>& webviews() { return webviews_; }
   ListenerRegistry& listeners() { return *listeners_; }
   InstallGuard& install_guard() { return install_guard_; }
+  // The application's own table of page resources.
+  PageResourceTable& resources() { return resources_; }
 
   std::atomic<bool> restart_on_exit{false};
 
-  // Clean-ups for the end of a run (the page resource tables register theirs:
-  // the application's first, then each window's, then each web view's).  They
-  // run once, in registration order, from whichever thread ends the run.
+  // Clean-ups for the end of a run.  They run once, in registration order,
+  // from whichever thread ends the run; the first, registered when the
+  // manager is made, empties the page resource tables: the application's,
+  // then each window's, then each web view's.
   void add_exit_cleanup(std::function<void()> cleanup);
   void run_exit_cleanups();
 
@@ -83,6 +87,7 @@ class AppManager {
   LabelRegistry<WebviewRef> webviews_;
   std::unique_ptr<ListenerRegistry> listeners_;
   InstallGuard install_guard_;
+  PageResourceTable resources_;
   std::mutex cleanup_mutex_;
   std::vector<std::function<void()>> exit_cleanups_;
   bool cleanups_ran_ = false;

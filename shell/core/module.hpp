@@ -17,12 +17,24 @@ namespace zarvo {
 
 class ShellHandle;
 
-enum class RunEventKind { ready, exit_requested, exit, window_event, webview_event, main_events_cleared, device_event };
+// menu: the user activated a menu item (main thread).
+enum class RunEventKind {
+  ready,
+  exit_requested,
+  exit,
+  window_event,
+  webview_event,
+  main_events_cleared,
+  device_event,
+  menu
+};
 
 struct RunEvent {
   RunEventKind kind;
   std::string label;   // window or web view label where it applies
-  std::string detail;  // window events: the event name; device events: "key-pressed"/"key-released"
+  // Window events: the event name; device events: "key-pressed" or
+  // "key-released"; menu events: the activated item's id.
+  std::string detail;
   std::uint32_t code = 0;  // exit_requested: the exit code; device events: the key code
 };
 

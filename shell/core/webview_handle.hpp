@@ -1,9 +1,12 @@
 // A web view as the rest of the framework sees it: its label, its window's
-// label, and script evaluation from any thread.
+// label, script evaluation from any thread, and the table of the native
+// objects its pages made.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "shell/core/page_resource_table.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -25,6 +28,12 @@ class WebviewHandle {
   // Main thread only: the web engine's view; null once it is destroyed, and
   // for views that have none (tests).
   virtual WebKitWebView* native() const { return nullptr; }
+
+  // The objects this view's pages made; emptied when the view is destroyed.
+  PageResourceTable& resources() const { return resources_; }
+
+ private:
+  mutable PageResourceTable resources_;
 };
 
 using WebviewRef = std::shared_ptr<WebviewHandle>;

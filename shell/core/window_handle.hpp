@@ -1,6 +1,6 @@
-// A window as the framework sees it: its label and its state cache, readable
-// from any thread, and on the main thread only the GTK window and the box
-// that holds its content.
+// A window as the framework sees it: its label, its state cache and the
+// table of the native objects made for it, usable from any thread, and on
+// the main thread only the GTK window and the box that holds its content.
 #pragma once
 
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/base/glib_ptr.hpp"
+#include "shell/core/page_resource_table.hpp"
 #include "shell/core/window_state.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -31,14 +32,18 @@ class WindowHandle {
   WindowStateCache& state() { return state_; }
   const WindowStateCache& state() const { return state_; }
 
+  PageResourceTable& resources() const { return resources_; }
+
   // Main thread only; null once the window is destroyed.
   GtkWindow* native() const { return alive() ? window_.get() : nullptr; }
   // Main thread only: the vertical box the web view sits in.
   GtkBox* content_box() const { return alive() ? content_.get() : nullptr; }
 
-  // Main thread, when GTK destroys the window: the GTK objects are let go.
+  // Main thread, when GTK destroys the window: the GTK objects and the
+  // window's page resources are let go.
   void on_destroyed() {
     alive_.store(false);
+    resources_.clear();
     content_.reset();
     window_.reset();
   }
@@ -49,6 +54,7 @@ class WindowHandle {
   GObjectPtr<GtkBox> content_;
   std::atomic<bool> alive_{true};
   WindowStateCache state_;
+  mutable PageResourceTable resources_;
 };
 
 using WindowRef = std::shared_ptr<WindowHandle>;

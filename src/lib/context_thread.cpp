@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
-#include <system_error>
 
 #include "context/build_shell_context.hpp"
 #include "context/shell_context_builder.hpp"
+#include "shell/base/os_error_text.hpp"
 
 namespace ferrowind {
 namespace {
@@ -18,10 +18,6 @@ struct ThreadJob {
   zarvo::AssetTable assets;
   std::optional<zarvo::ShellContext> context;
 };
-
-std::string os_error_text(int code) {
-  return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
 
 // The thread's body.  Nothing may unwind into the thread library: a failed
 // build leaves `context` empty, which is how the thread "ends abnormally".
@@ -56,7 +52,7 @@ std::expected<zarvo::ShellContext, ContextThreadError> build_context_on_thread(
   auto not_started = [](int code) {
     return std::unexpected(ContextThreadError{
         ContextThreadFailure::not_started,
-        "unable to create thread with 8MiB stack: " + os_error_text(code)});
+        "unable to create thread with 8MiB stack: " + zarvo::os_error_text(code)});
   };
 
   pthread_attr_t attributes;

@@ -86,9 +86,7 @@ class PageApiInTheShell(unittest.TestCase):
             facts = json.loads(s.server.wait_for_beacon("facts"))
             self.assertEqual(facts["keys"], ["app", "core", "dpi", "event", "image", "menu", "mocks", "path",
                                              "tray", "webview", "webviewWindow", "window"])
-            # The key reached the app module: it answers the name once its
-            # commands are in, and says it has no such command until then.
-            self.assertIn(facts["name"], [{"ok": "Ferrowind"}, {"error": "Command name not found"}])
+            self.assertEqual(facts["name"], {"ok": "Ferrowind"})
             self.assertEqual(facts["check"], {"error": "Command plugin:updater|check not allowed by ACL"})
             self.assertEqual(facts["exit"], {"error": "Command plugin:process|exit not allowed by ACL"})
             self.assertEqual(json.loads(s.server.wait_for_beacon("update-ready")), "0.2.0")

@@ -1,0 +1,11 @@
+#include "shell/base/os_error_text.hpp"
+
+#include <cstring>
+
+namespace zarvo {
+
+std::string os_error_text(int error_number) {
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+}  // namespace zarvo
