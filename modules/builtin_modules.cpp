@@ -1,6 +1,8 @@
 #include "modules/builtin_modules.hpp"
 
 #include "modules/event_module.hpp"
+#include "modules/webview_module.hpp"
+#include "modules/window_module.hpp"
 #include "shell/core/named_module.hpp"
 
 namespace zarvo {
@@ -11,8 +13,8 @@ std::vector<std::shared_ptr<Module>> make_builtin_modules() {
   return {
       make_named_module("path"),
       make_event_module(),
-      make_named_module("window"),
-      make_named_module("webview"),
+      make_window_module(),
+      make_webview_module(),
       make_named_module("app"),
       make_named_module("resources"),
       make_named_module("image"),

@@ -24,6 +24,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxi-dev
   xvfb xauth x11-utils dbus-daemon minisign openssl ca-certificates python3
   webkit2gtk-driver util-linux mount coreutils
+  xdotool openbox
 )
 
 install_missing() {
