@@ -275,7 +275,7 @@ MANAGED_PAGE = page("""
   }
 })();
 """, body='<div id="bar" data-zarvo-drag-region style="height:120px;background:#333"></div>'
-         '<p id="text">text</p>')
+         '<p id="text" style="margin:0;padding:8px">text</p>')
 
 
 class ManagedWindowTest(unittest.TestCase):
@@ -291,6 +291,9 @@ class ManagedWindowTest(unittest.TestCase):
             s.start_helper(["openbox", "--sm-disable"])
             h.wait_until(lambda: "window id" in xprop(s, "-root", "_NET_SUPPORTING_WM_CHECK"),
                          what="openbox on the display")
+            # Mapped before the shell, so that its own first focus is over.
+            s.start_helper(["xmessage", "-title", "other", "other program"])
+            other = h.wait_until(lambda: xdotool_search(s, "^other$"), what="the xmessage window")[0]
             s.server.route("/", MANAGED_PAGE)
             shell = s.run_shell()
             # Reparented by the window manager: found by name anywhere in the tree.
@@ -298,6 +301,22 @@ class ManagedWindowTest(unittest.TestCase):
             ready = beacon(s, "ready")
             self.assertEqual(ready["maximized"], False)
             h.wait_until(lambda: self.active_window(s) == int(window, 16), what="the shell's window active")
+
+            def geometry():
+                return xdotool(s, "getwindowgeometry", window)
+
+            # A single press on the drag region asks to start dragging, which
+            # is not granted: the window stays where it is.  A double click on
+            # the unmarked text does nothing either.
+            before = geometry()
+            xdotool(s, "mousemove", "--window", window, "300", "60")
+            xdotool(s, "mousedown", "1", "mousemove_relative", "--", "80", "40", "mouseup", "1")
+            xdotool(s, "mousemove", "--window", window, "20", "140")
+            xdotool(s, "click", "--repeat", "2", "--delay", "80", "1")
+            # Past the double-click time, so the next presses count from one.
+            time.sleep(1.0)
+            self.assertEqual(geometry(), before)
+            self.assertNotIn("_NET_WM_STATE_MAXIMIZED_VERT", self.net_state(s, window))
 
             # A double click on the drag region.
             xdotool(s, "mousemove", "--window", window, "300", "60")
@@ -314,6 +333,14 @@ class ManagedWindowTest(unittest.TestCase):
                          what="the window restored")
             self.assertFalse(beacon(s, "maximized-false-1")["maximized"])
 
+            # The other program takes the focus; the page takes it back.
+            gained = len(s.server.requests_for("/beacon/focused-true-1"))
+            xdotool(s, "windowactivate", other)
+            self.assertFalse(beacon(s, "focused-false-1")["focused"])
+            self.assertEqual(beacon(s, "set_focus"), {"ok": None})
+            h.wait_until(lambda: self.active_window(s) == int(window, 16), what="the focus back on the shell")
+            self.assertTrue(beacon(s, "focused-true-%d" % (gained + 1))["focused"])
+
             # Minimized from outside: the page brings it back.
             xdotool(s, "windowminimize", window)
             self.assertTrue(beacon(s, "minimized-true-1")["minimized"])
@@ -321,14 +348,6 @@ class ManagedWindowTest(unittest.TestCase):
             self.assertFalse(beacon(s, "minimized-false-1")["minimized"])
             h.wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.net_state(s, window),
                          what="the window shown again")
-
-            # Another program takes the focus; the page takes it back.
-            h.wait_until(lambda: self.active_window(s) == int(window, 16), what="the shell's window active")
-            s.start_helper(["xmessage", "-title", "other", "other program"])
-            other = h.wait_until(lambda: xdotool_search(s, "^other$"), what="the xmessage window")[0]
-            xdotool(s, "windowactivate", other)
-            self.assertEqual(beacon(s, "set_focus"), {"ok": None})
-            h.wait_until(lambda: self.active_window(s) == int(window, 16), what="the focus back on the shell")
             self.assertEqual(s.server.requests_for("/beacon/page-error"), [])
             s.close_window(window)
             self.assertEqual(shell.wait(), 0, shell.stderr)
