@@ -2,12 +2,11 @@
 
 #include "shell/core/app_manager.hpp"
 #include "shell/core/event_emission.hpp"
+#include "shell/core/pixel_json.hpp"
 
 namespace zarvo {
 
 namespace {
-
-nlohmann::json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
 
 // Failures of the framework's own emissions reach nobody: the names are
 // constants that pass the rule and the payloads are written by us.
@@ -22,16 +21,16 @@ void emit_quietly(F&& emit) noexcept {
 
 }  // namespace
 
-nlohmann::json resize_payload(PhysicalSize size) { return size_json(size); }
+nlohmann::ordered_json resize_payload(PhysicalSize size) { return size_json(size); }
 
-nlohmann::json move_payload(PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }
+nlohmann::ordered_json move_payload(PhysicalPosition position) { return position_json(position); }
 
-nlohmann::json scale_change_payload(double scale_factor, PhysicalSize size) {
+nlohmann::ordered_json scale_change_payload(double scale_factor, PhysicalSize size) {
   return {{"scaleFactor", scale_factor}, {"size", size_json(size)}};
 }
 
 void emit_window_event(const ShellHandle& app, std::string_view window_label, std::string_view event,
-                       const nlohmann::json& payload) {
+                       const nlohmann::ordered_json& payload) {
   emit_quietly([&] { return emit_filtered(app.manager(), EventFilter::window(std::string(window_label)), event, payload); });
 }
 

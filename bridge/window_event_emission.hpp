@@ -28,16 +28,16 @@
 namespace zarvo {
 
 // The payloads, as pages receive them.
-nlohmann::json resize_payload(PhysicalSize size);
-nlohmann::json move_payload(PhysicalPosition position);
-nlohmann::json scale_change_payload(double scale_factor, PhysicalSize size);
+nlohmann::ordered_json resize_payload(PhysicalSize size);
+nlohmann::ordered_json move_payload(PhysicalPosition position);
+nlohmann::ordered_json scale_change_payload(double scale_factor, PhysicalSize size);
 
 // "zarvo://resize", "zarvo://move", "zarvo://focus", "zarvo://blur",
 // "zarvo://scale-change", "zarvo://destroyed", "zarvo://close-requested" ...
 // to the listeners of kind Any, and of kind Window or WebviewWindow with the
 // window's label.
 void emit_window_event(const ShellHandle& app, std::string_view window_label, std::string_view event,
-                       const nlohmann::json& payload);
+                       const nlohmann::ordered_json& payload);
 
 // "zarvo://window-created" / "zarvo://webview-created" with {"label"}, to
 // every listener.

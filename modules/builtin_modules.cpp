@@ -5,6 +5,8 @@
 #include "modules/image_module.hpp"
 #include "modules/path_module.hpp"
 #include "modules/resources_module.hpp"
+#include "modules/webview_module.hpp"
+#include "modules/window_module.hpp"
 #include "shell/core/named_module.hpp"
 
 namespace zarvo {
@@ -15,8 +17,8 @@ std::vector<std::shared_ptr<Module>> make_builtin_modules() {
   return {
       make_path_module(),
       make_event_module(),
-      make_named_module("window"),
-      make_named_module("webview"),
+      make_window_module(),
+      make_webview_module(),
       make_app_module(),
       make_resources_module(),
       make_image_module(),

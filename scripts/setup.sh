@@ -25,7 +25,7 @@ PACKAGES=(
   xvfb xauth x11-utils dbus-daemon minisign openssl ca-certificates python3
   webkit2gtk-driver util-linux mount coreutils
   nodejs
-  xdotool
+  xdotool openbox
   xclip wl-clipboard sway weston libxcb1-dev libwayland-dev libwayland-bin wayland-protocols
 )
 

@@ -11,13 +11,33 @@ void emit_message(const LabelRegistry<WebviewRef>& views, ListenerRegistry& list
   listeners.emit_native(message, filter);
 }
 
-std::expected<void, std::string> emit_filtered(AppManager& manager, const EventFilter& filter, std::string_view event,
-                                               const nlohmann::json& payload) {
+namespace {
+
+template <class Json>
+std::expected<void, std::string> emit_written(AppManager& manager, const EventFilter& filter, std::string_view event,
+                                              const Json& payload) {
   auto message = make_event_message(event, payload);
   if (!message) return std::unexpected(std::move(message.error()));
   emit_message(manager.webviews(), manager.listeners(), *message, filter);
   return {};
 }
+
+}  // namespace
+
+std::expected<void, std::string> emit_filtered(AppManager& manager, const EventFilter& filter, std::string_view event,
+                                               const nlohmann::json& payload) {
+  return emit_written(manager, filter, event, payload);
+}
+
+template <class Json>
+  requires std::same_as<Json, nlohmann::ordered_json>
+std::expected<void, std::string> emit_filtered(AppManager& manager, const EventFilter& filter, std::string_view event,
+                                               const Json& payload) {
+  return emit_written(manager, filter, event, payload);
+}
+
+template std::expected<void, std::string> emit_filtered(AppManager&, const EventFilter&, std::string_view,
+                                                        const nlohmann::ordered_json&);
 
 std::expected<void, std::string> emit_event(AppManager& manager, std::string_view event,
                                             const nlohmann::json& payload) {

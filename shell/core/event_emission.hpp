@@ -6,6 +6,7 @@
 // native listeners' lock.
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ void emit_message(const LabelRegistry<WebviewRef>& views, ListenerRegistry& list
 // anything is delivered.
 std::expected<void, std::string> emit_filtered(AppManager& manager, const EventFilter& filter, std::string_view event,
                                                const nlohmann::json& payload);
+// The framework's own payloads, keys in the order written (a template for the
+// same reason as make_event_message's).
+template <class Json>
+  requires std::same_as<Json, nlohmann::ordered_json>
+std::expected<void, std::string> emit_filtered(AppManager& manager, const EventFilter& filter, std::string_view event,
+                                               const Json& payload);
 
 // To every listener.
 std::expected<void, std::string> emit_event(AppManager& manager, std::string_view event,

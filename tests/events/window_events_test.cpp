@@ -16,12 +16,12 @@ using nlohmann::json;
 
 TEST(WindowEventPayloads, SizesAndPositionsInPhysicalPixels) {
   auto size = physical_size(700, 500, 2);
-  EXPECT_EQ(resize_payload(size).dump(), R"({"height":1000,"width":1400})");
+  EXPECT_EQ(resize_payload(size).dump(), R"({"width":1400,"height":1000})");
   EXPECT_EQ(move_payload(physical_position(-10, 20, 2)).dump(), R"({"x":-20,"y":40})");
   EXPECT_EQ(scale_change_payload(2.0, physical_size(640, 430, 2)).dump(),
-            R"({"scaleFactor":2.0,"size":{"height":860,"width":1280}})");
+            R"({"scaleFactor":2.0,"size":{"width":1280,"height":860}})");
   // Sizes never go negative, and huge values saturate instead of wrapping.
-  EXPECT_EQ(resize_payload(physical_size(-5, 0, 2)).dump(), R"({"height":0,"width":0})");
+  EXPECT_EQ(resize_payload(physical_size(-5, 0, 2)).dump(), R"({"width":0,"height":0})");
   EXPECT_EQ(physical_size(2000000000, 1, 4).width, 4294967295u);
   EXPECT_EQ(physical_position(-2000000000, 0, 2).x, -2147483647 - 1);
 }
@@ -62,7 +62,7 @@ TEST_F(WindowEventDelivery, ResizeReachesWindowAndAnyButNotAnyLabel) {
   listen(3, "zarvo://resize", ListenerTarget::webview_window("main"));
   emit_resized(app, "main", physical_size(700, 500, 2));
   EXPECT_EQ(view->scripts(),
-            std::vector<std::string>{delivery("zarvo://resize", R"({"height":1000,"width":1400})", {0, 2, 3})});
+            std::vector<std::string>{delivery("zarvo://resize", R"({"width":1400,"height":1000})", {0, 2, 3})});
 }
 
 TEST_F(WindowEventDelivery, DragEventsReachAnyLabelAndAny) {
@@ -87,7 +87,7 @@ TEST_F(WindowEventDelivery, FocusBlurDestroyedAndScaleChange) {
   EXPECT_EQ(view->scripts(),
             (std::vector<std::string>{delivery("zarvo://focus", "null", {0}), delivery("zarvo://blur", "null", {1}),
                                       delivery("zarvo://scale-change",
-                                               R"({"scaleFactor":2.0,"size":{"height":1720,"width":2560}})", {3}),
+                                               R"({"scaleFactor":2.0,"size":{"width":2560,"height":1720}})", {3}),
                                       delivery("zarvo://destroyed", "null", {2})}));
 }
 
