@@ -13,6 +13,20 @@ namespace {
 
 std::string_view view_of(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
+bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Text that a browser reads otherwise than GLib's parser: a browser takes "\"
+// for "/" in http(s) URLs, drops tabs and line breaks anywhere, and trims C0
+// controls and spaces at both ends.  Such a URL is refused, never reread.
+std::optional<std::string> browser_reading_differs(std::string_view url) {
+  if (url.find('\0') != std::string_view::npos) return "URL contains a NUL byte";
+  if (url.find_first_of("\\\t\n\r") != std::string_view::npos)
+    return "URL contains a backslash, tab or line break";
+  if (!url.empty() && (is_c0_or_space(url.front()) || is_c0_or_space(url.back())))
+    return "URL begins or ends with a control character or space";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> default_port_of(std::string_view scheme) {
@@ -26,12 +40,12 @@ std::optional<int> default_port_of(std::string_view scheme) {
 
 // The parser reads a C string: an embedded NUL would cut the URL short.
 std::expected<PageUrl, std::string> PageUrl::parse(std::string_view url) {
-  if (url.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
+  if (auto refused = browser_reading_differs(url)) return std::unexpected(std::move(*refused));
   return parse_c_string(std::string(url).c_str(), false);
 }
 
 std::expected<PageUrl, std::string> PageUrl::parse(const std::string& url) {
-  if (url.find('\0') != std::string::npos) return std::unexpected(std::string("URL contains a NUL byte"));
+  if (auto refused = browser_reading_differs(url)) return std::unexpected(std::move(*refused));
   return parse_c_string(url.c_str(), false);
 }
 

@@ -18,13 +18,16 @@ std::optional<int> default_port_of(std::string_view scheme);
 // them valid.
 class PageUrl {
  public:
-  // Error: the URL parser's message.
+  // Error: the URL parser's message.  A URL that a browser would read as
+  // another one (a backslash, a tab or line break, C0 controls or spaces at
+  // either end) is refused.
   static std::expected<PageUrl, std::string> parse(std::string_view url);
   // The same without copying a text that is already NUL-terminated.
   static std::expected<PageUrl, std::string> parse(const std::string& url);
   static std::expected<PageUrl, std::string> parse(const char* url) { return parse(std::string_view(url)); }
   // The same, but a "%" that starts no escape stays as it is (URIs of
-  // requests, whose path the web engine passes on as the page wrote it).
+  // requests, whose path the web engine passes on as the page wrote it);
+  // only a NUL is refused before parsing.
   static std::expected<PageUrl, std::string> parse_relaxed(std::string_view url);
 
   std::string_view scheme() const { return scheme_; }      // lower case

@@ -21,6 +21,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev
   libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libarchive-dev libicu-dev
+  zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxi-dev
   xvfb xauth x11-utils dbus-daemon minisign openssl ca-certificates python3
   webkit2gtk-driver util-linux mount coreutils

@@ -5,14 +5,12 @@
 #include <string>
 #include <utility>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/base/glib_ptr.hpp"
 #include "shell/base/write_all.hpp"
+#include "updater/appimage_archive.hpp"
 #include "updater/working_dir.hpp"
 
 namespace zarvo {
@@ -39,8 +37,6 @@ class Fd {
   int fd_;
 };
 
-using ArchivePtr = std::unique_ptr<archive, CFree<archive_read_free>>;
-
 void notify(const ReplaceOptions& options, ReplaceStep step) {
   if (options.on_step) options.on_step(step);
 }
@@ -48,51 +44,6 @@ void notify(const ReplaceOptions& options, ReplaceStep step) {
 UpdateResult<void> write_file_bytes(int fd, const void* data, std::size_t length) {
   if (auto written = write_all(fd, data, length); !written) return update_error(system_message(written.error()));
   return {};
-}
-
-bool is_gzip(std::span<const std::uint8_t> package) {
-  return package.size() >= 3 && package[0] == 0x1F && package[1] == 0x8B && package[2] == 0x08;
-}
-
-// The file name's extension is "AppImage" (a leading dot alone is no extension).
-bool names_an_appimage(std::string_view path) {
-  auto name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
-  auto dot = name.find_last_of('.');
-  return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "AppImage";
-}
-
-// Writes the first qualifying entry's content to fd; gives its mode bits.
-UpdateResult<mode_t> unpack_appimage_entry(std::span<const std::uint8_t> package, int fd) {
-  ArchivePtr reader(archive_read_new());
-  if (!reader) return update_error("out of memory for the archive reader");
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK)
-    return update_error(archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "unreadable archive");
-  archive_entry* entry = nullptr;
-  while (true) {
-    int rc = archive_read_next_header(reader.get(), &entry);
-    if (rc == ARCHIVE_EOF || rc == ARCHIVE_FATAL) break;
-    if (rc == ARCHIVE_RETRY || rc == ARCHIVE_FAILED) continue;  // an entry that cannot be read is skipped
-    const char* path = archive_entry_pathname(entry);
-    if (!path || archive_entry_filetype(entry) != AE_IFREG || !names_an_appimage(path)) continue;
-    const mode_t mode = archive_entry_perm(entry) & 0777;
-    const void* block = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    la_int64_t written = 0;
-    while ((rc = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-      // Sparse entries leave holes: keep the file's length right.
-      if (offset > written && lseek(fd, offset, SEEK_SET) < 0) return update_error(system_message(errno));
-      if (auto ok = write_file_bytes(fd, block, size); !ok) return std::unexpected(ok.error());
-      written = offset + static_cast<la_int64_t>(size);
-    }
-    if (rc != ARCHIVE_EOF)
-      return update_error(archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "unpacking failed");
-    if (ftruncate(fd, written) != 0) return update_error(system_message(errno));
-    return mode;
-  }
-  return update_error("binary for the current target not found in the archive");
 }
 
 UpdateResult<void> sync_dir(const fs::path& dir) {
@@ -130,8 +81,8 @@ UpdateResult<void> replace_appimage(const fs::path& target, std::span<const std:
     Fd fd(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return update_error(system_message(errno));
     mode_t mode = target_stat.st_mode & 07777;
-    if (is_gzip(package)) {
-      auto entry_mode = unpack_appimage_entry(package, fd.get());
+    if (is_gzip_package(package)) {
+      auto entry_mode = unpack_appimage_entry(package, fd.get(), options.max_entry_bytes);
       if (!entry_mode) return std::unexpected(entry_mode.error());
       mode = *entry_mode;
     } else if (auto ok = write_file_bytes(fd.get(), package.data(), package.size()); !ok) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "updater/package_limit.hpp"
 #include "updater/proxy_choice.hpp"
 #include "updater/update_error.hpp"
 
@@ -19,12 +20,15 @@ enum class ReplaceStep { working_dir_made, new_file_written, new_file_synced, re
 struct ReplaceOptions {
   EnvLookup env = process_env;
   std::function<void(ReplaceStep)> on_step;
+  // Largest apparent size of the archive entry that becomes the new file.
+  std::uint64_t max_entry_bytes = updater_max_package_bytes;
 };
 
-// A package that starts as a gzip stream is read as a tar archive, and its
-// first regular-file entry named "*.AppImage" becomes the new file, with the
-// entry's permission bits; any other package is the new file itself, with the
-// old file's permission bits.
+// A package that starts as a gzip stream is read as a tar archive, to its
+// end and with its gzip checksums checked, and its first regular-file entry
+// named "*.AppImage" becomes the new file, with the entry's permission bits
+// less the set-id and sticky bits and write for group and others; any other
+// package is the new file itself, with the old file's permission bits.
 UpdateResult<void> replace_appimage(const std::filesystem::path& target, std::span<const std::uint8_t> package,
                                     const ReplaceOptions& options = {});
 

@@ -13,6 +13,7 @@
 #include "shell/base/bytes.hpp"
 #include "shell/base/header_list.hpp"
 #include "updater/growing_buffer.hpp"
+#include "updater/package_limit.hpp"
 #include "updater/proxy_choice.hpp"
 #include "updater/transfer_stop.hpp"
 #include "updater/update_error.hpp"
@@ -21,7 +22,6 @@ namespace zarvo {
 
 inline constexpr std::string_view updater_user_agent = "zarvo-plugin-updater/2.10.1";
 inline constexpr int updater_max_redirects = 10;
-inline constexpr std::size_t updater_max_package_bytes = ZARVO_UPDATER_MAX_PACKAGE_BYTES;
 // libcurl cannot switch its connect limit off (0 means its 300 s default) and
 // refuses more seconds than this, keeping the default; this is over 24 days.
 inline constexpr long updater_connect_limit_seconds = INT_MAX / 1000;

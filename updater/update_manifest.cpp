@@ -1,13 +1,14 @@
 #include "updater/update_manifest.hpp"
-#include "updater/json_type_errors.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 
+#include "shell/base/json_text.hpp"
+#include "updater/json_type_errors.hpp"
+
 namespace zarvo {
 namespace {
-
 
 UpdateResult<std::optional<std::string>> optional_text(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
@@ -61,11 +62,9 @@ UpdateResult<JsonBody> parse_json_body(std::string_view body) {
     }
     return true;
   };
-  try {
-    out.value = nlohmann::json::parse(body.begin(), body.end(), track);
-  } catch (const nlohmann::json::exception& e) {
-    return update_error(std::string("error decoding response body: ") + e.what());
-  }
+  auto value = parse_outside_json(body, track);
+  if (!value) return update_error("error decoding response body: " + value.error());
+  out.value = std::move(*value);
   return out;
 }
 

@@ -32,11 +32,25 @@ void append_encoded(std::string& out, std::string_view part, Component where) {
   append_percent_encoded(out, part, [where](unsigned char c) { return must_encode(c, where); });
 }
 
+// Only the host is case-insensitive: user information keeps its case.
+std::string authority_with_lower_host(std::string_view authority) {
+  const auto at = authority.rfind('@');
+  const std::size_t host_at = at == std::string_view::npos ? 0 : at + 1;
+  return std::string(authority.substr(0, host_at)) + ascii_lower(authority.substr(host_at));
+}
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
 
 UpdateResult<AbsoluteUrl> parse_absolute_url(std::string_view text) {
-  // Leading and trailing C0 controls and spaces are not part of a URL.
-  auto not_space = [](unsigned char c) { return c > 0x20; };
+  // libcurl reads the text only up to a NUL, and a browser drops tabs and
+  // line breaks: a URL with a control character anywhere would be fetched
+  // from elsewhere than it says.
+  if (std::ranges::any_of(text, [](char c) { return is_control(static_cast<unsigned char>(c)); }))
+    return update_error("URL contains a control character");
+  // Leading and trailing spaces are not part of a URL.
+  auto not_space = [](unsigned char c) { return c != ' '; };
   auto first = std::find_if(text.begin(), text.end(), not_space);
   auto last = std::find_if(text.rbegin(), text.rend(), not_space).base();
   std::string_view trimmed = first < last ? std::string_view(first, last) : std::string_view{};
@@ -57,7 +71,7 @@ UpdateResult<AbsoluteUrl> parse_absolute_url(std::string_view text) {
   std::string_view tail = auth_end == std::string_view::npos ? std::string_view{} : after_slashes.substr(auth_end);
   if (authority.find_first_of(" <>\"`{}\\^|") != std::string_view::npos) return update_error("invalid international domain name");
 
-  std::string written = scheme + "://" + ascii_lower(authority);
+  std::string written = scheme + "://" + authority_with_lower_host(authority);
   auto query_at = tail.find_first_of("?#");
   std::string_view path = tail.substr(0, query_at);
   if (path.empty()) path = "/";

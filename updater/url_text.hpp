@@ -1,6 +1,7 @@
 // Absolute URLs as text: checked with libcurl's URL parser and written in one
 // normal form (scheme and host in lower case, characters that may not stand
-// in a path, query or fragment percent-encoded).
+// in a path, query or fragment percent-encoded).  A text holding a control
+// character is refused.
 #pragma once
 
 #include <string>

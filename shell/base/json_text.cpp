@@ -48,11 +48,12 @@ std::string json_reader_message(const std::exception& e) {
   return std::string(text);
 }
 
-std::expected<nlohmann::json, std::string> parse_page_json(std::string_view text) {
+std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text,
+                                                              const nlohmann::json::parser_callback_t& callback) {
   if (std::size_t at = first_too_deep(text))
     return std::unexpected("recursion limit exceeded at byte " + std::to_string(at));
   try {
-    return nlohmann::json::parse(text);
+    return nlohmann::json::parse(text, callback);
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(json_reader_message(e));
   }

@@ -1,5 +1,5 @@
 // JSON as text, both ways: writing values that may carry invalid UTF-8 from
-// outside without throwing, and reading JSON that comes from a page (the
+// outside without throwing, and reading JSON that comes from outside (the
 // reader's message for a failure, without the library's
 // "[json.exception.<kind>.<id>] " prefix, and a parse that refuses nesting
 // beyond a fixed depth).
@@ -30,8 +30,16 @@ std::string json_string_literal(std::string_view text);
 
 std::string json_reader_message(const std::exception& e);
 
-// The error is the reader's message; "recursion limit exceeded at byte <n>"
-// (n counted from 1) when the text nests deeper than json_nesting_limit.
-std::expected<nlohmann::json, std::string> parse_page_json(std::string_view text);
+// The one reader of JSON from outside (pages, servers, files).  The error is
+// the reader's message; "recursion limit exceeded at byte <n>" (n counted
+// from 1) when the text nests deeper than json_nesting_limit.  The callback,
+// when given, sees the parser's events as nlohmann's own parse does.
+std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text,
+                                                              const nlohmann::json::parser_callback_t& callback = nullptr);
+
+// JSON from a page.
+inline std::expected<nlohmann::json, std::string> parse_page_json(std::string_view text) {
+  return parse_outside_json(text);
+}
 
 }  // namespace zarvo

@@ -234,7 +234,7 @@ TEST(BuiltinPermissionTable, RemoteCallerOnTheOriginGetsBothRemoteGrantsForEvery
 }
 
 // Look-alikes and neighbours of the origin.
-constexpr std::array<std::string_view, 20> refused_pages{
+constexpr std::array<std::string_view, 30> refused_pages{
     "https://ferrowind.example.evil/",
     "https://ferrowind.example.evil",
     "https://ferrowind.example@evil/",
@@ -255,6 +255,18 @@ constexpr std::array<std::string_view, 20> refused_pages{
     "zarvo://localhost/",
     "not a url",
     "",
+    // A browser reads a backslash as "/" here: the host is evil.example.
+    "https://evil.example\\@ferrowind.example/",
+    "https://evil.example\\@ferrowind.example",
+    "https:\\\\evil.example\\@ferrowind.example/",
+    // A browser drops tabs and line breaks and trims controls and spaces.
+    "https://ferrowind.example\t.evil/",
+    "https://ferrowind.example\n.evil/",
+    "https://ferrowind.example\r.evil/",
+    " https://ferrowind.example/",
+    "https://ferrowind.example/ ",
+    "\x01https://ferrowind.example/",
+    "https://ferrowind.example/\x1f",
 };
 
 TEST(BuiltinPermissionTable, LookAlikeOriginsOtherPortsAndSchemesAreRefused) {

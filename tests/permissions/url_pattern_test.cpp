@@ -126,6 +126,11 @@ TEST(PageUrl, NormalisesWhatPatternsCompare) {
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error(), "URL contains a NUL byte");
   EXPECT_FALSE(zarvo::UrlPattern::parse("https://app.example")->matches("https://app.example\0.evil/"sv));
+  EXPECT_EQ(zarvo::PageUrl::parse("https://evil.example\\@app.example/").error(),
+            "URL contains a backslash, tab or line break");
+  EXPECT_EQ(zarvo::PageUrl::parse("https://app.example/\n").error(), "URL contains a backslash, tab or line break");
+  EXPECT_EQ(zarvo::PageUrl::parse(" https://app.example/").error(),
+            "URL begins or ends with a control character or space");
   EXPECT_EQ(zarvo::default_port_of("https"), 443);
   EXPECT_EQ(zarvo::default_port_of("ftp"), 21);
   EXPECT_FALSE(zarvo::default_port_of("zarvo"));

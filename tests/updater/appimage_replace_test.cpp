@@ -1,5 +1,6 @@
 #include "updater/appimage_replace.hpp"
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -10,6 +11,7 @@
 
 #include "shell/core/install_guard.hpp"
 #include "test_support.hpp"
+#include "updater/gzip_inflate.hpp"
 #include "updater/update_install.hpp"
 
 namespace {
@@ -110,6 +112,82 @@ TEST_F(AppImageReplace, ArchiveWithoutAppImageLeavesTheOldFile) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "binary for the current target not found in the archive");
   expect_unchanged();
+}
+
+TEST_F(AppImageReplace, EntryBitsLoseSetIdAndWriteForOthers) {
+  struct Case {
+    unsigned entry, installed;
+  } cases[] = {{06777, 0755}, {04755, 0755}, {02711, 0711}, {01700, 0700}, {0666, 0644}, {0500, 0500}};
+  for (const auto& c : cases) {
+    auto package = make_tar_gz({TarEntry::file("Ferrowind.AppImage", "new", c.entry)});
+    auto r = replace_appimage(target_, package, options());
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(mode_of(target_), c.installed) << std::oct << c.entry;
+  }
+}
+
+TEST_F(AppImageReplace, SparseEntryCountsItsApparentSizeAgainstTheLimit) {
+  constexpr std::uint64_t two_tib = std::uint64_t{2} << 40;
+  auto huge = make_sparse_tar_gz("Ferrowind.AppImage", two_tib);
+  EXPECT_LT(huge.size(), 200u);
+  auto refused = replace_appimage(target_, huge, options());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "the archive entry is larger than the limit of " +
+                                         std::to_string(updater_max_package_bytes) + " bytes");
+  expect_unchanged();
+
+  // Holes and all, right up to the limit.
+  constexpr std::uint64_t size = 1 << 20;
+  auto o = options();
+  o.max_entry_bytes = size - 1;
+  EXPECT_FALSE(replace_appimage(target_, make_sparse_tar_gz("Ferrowind.AppImage", size), o));
+  expect_unchanged();
+  o.max_entry_bytes = size;
+  auto r = replace_appimage(target_, make_sparse_tar_gz("Ferrowind.AppImage", size), o);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(content_of(target_), std::string(size - 512, '\0') + std::string(512, 'x'));
+}
+
+// The entry comes first, the damage at the end: the archive is read to its end.
+TEST_F(AppImageReplace, DamagedGzipTrailerLeavesTheOldFile) {
+  const auto good = make_tar_gz({TarEntry::file("Ferrowind.AppImage", std::string(100000, 'n'), 0755),
+                                 TarEntry::file("notes.txt", "later", 0644)});
+  ASSERT_TRUE(replace_appimage(target_, good, options()));
+  write_file(target_, old_);
+  fs::permissions(target_, static_cast<fs::perms>(0751));
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    const char* error;
+  } cases[] = {
+      {"checksum", [](auto& b) { b[b.size() - 8] ^= 1; }, "incorrect data check"},
+      {"length", [](auto& b) { b[b.size() - 1] ^= 1; }, "incorrect length check"},
+      {"cut trailer", [](auto& b) { b.resize(b.size() - 4); }, "unexpected end of the gzip stream"},
+  };
+  for (const auto& c : cases) {
+    auto package = good;
+    c.damage(package);
+    auto r = replace_appimage(target_, package, options());
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().message, c.error) << c.what;
+    expect_unchanged();
+  }
+}
+
+TEST_F(AppImageReplace, ConcatenatedGzipMembersAreOneArchive) {
+  auto whole = make_tar_gz({TarEntry::file("Ferrowind.AppImage", "joined", 0755)});
+  // The tar stream split across two members.
+  GzipInflater inflater(whole);
+  std::string tar;
+  for (auto piece = inflater.next(); piece && !piece->empty(); piece = inflater.next())
+    tar.append(piece->begin(), piece->end());
+  auto package = gzip_of(std::string_view(tar).substr(0, 700));
+  auto second = gzip_of(std::string_view(tar).substr(700));
+  package.insert(package.end(), second.begin(), second.end());
+  auto r = replace_appimage(target_, package, options());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(content_of(target_), "joined");
 }
 
 TEST_F(AppImageReplace, CacheDirIsUsedWhenTmpIsOnAnotherDevice) {

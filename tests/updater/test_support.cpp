@@ -7,6 +7,9 @@
 #include <tuple>
 #include <stdexcept>
 
+#include <cstdio>
+#include <cstring>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 extern char** environ;
 
@@ -152,6 +156,60 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry>& entries) {
   archive_write_free(w);
   out.resize(used);
   return out;
+}
+
+std::vector<std::uint8_t> gzip_of(std::string_view data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::vector<std::uint8_t> out(deflateBound(&z, data.size()) + 32);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+namespace {
+
+void put_octal(char* field, std::size_t width, std::uint64_t value) {
+  std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
+}
+
+// GNU's base-256 form of a 12-byte number field, for what octal cannot hold.
+void put_base256(char* field, std::uint64_t value) {
+  field[0] = static_cast<char>(0x80);
+  for (int i = 11; i >= 1; --i, value >>= 8) field[i] = static_cast<char>(value & 0xFF);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> make_sparse_tar_gz(const std::string& path, std::uint64_t apparent_size) {
+  constexpr std::size_t block = 512;
+  std::string tar(block, '\0');
+  char* h = tar.data();
+  path.copy(h, 99);
+  put_octal(h + 100, 8, 0755);
+  put_octal(h + 108, 8, 0);
+  put_octal(h + 116, 8, 0);
+  put_octal(h + 124, 12, block);  // the bytes stored: one data block
+  put_octal(h + 136, 12, 0);
+  h[156] = 'S';
+  std::memcpy(h + 257, "ustar  ", 8);
+  put_base256(h + 386, apparent_size - block);  // the one data region's offset
+  put_octal(h + 398, 12, block);
+  put_base256(h + 483, apparent_size);
+  std::memset(h + 148, ' ', 8);
+  unsigned sum = 0;
+  for (unsigned char c : tar) sum += c;
+  std::snprintf(h + 148, 8, "%06o", sum);
+  tar += std::string(block, 'x');
+  tar += std::string(2 * block, '\0');
+  return gzip_of(tar);
 }
 
 std::vector<std::string> names_with_prefix(const fs::path& dir, const std::string& prefix) {

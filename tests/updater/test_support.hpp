@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,14 @@ struct TarEntry {
   }
 };
 std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry>& entries);
+
+// The bytes as one gzip member.
+std::vector<std::uint8_t> gzip_of(std::string_view data);
+
+// A gzip-compressed tar archive of one old-GNU sparse file of that apparent
+// size whose last 512 bytes are "x" and the rest a hole: a package of a few
+// hundred bytes that unpacks to any size.
+std::vector<std::uint8_t> make_sparse_tar_gz(const std::string& path, std::uint64_t apparent_size);
 
 // Names in dir that begin with prefix.
 std::vector<std::string> names_with_prefix(const fs::path& dir, const std::string& prefix);

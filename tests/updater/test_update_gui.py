@@ -237,7 +237,14 @@ class SelfUpdate(unittest.TestCase):
             self.assertNotIn("/downloads/latest.json", facts["paths"])
             self.assertTrue(facts["failed_handshakes"])
 
+        # About 2 MB of brackets around the package's URL; once ended the shell.
+        origin = h.load_config()["test_origin"]
+        levels = 1000000
+        deep = ('{"version": "0.2.0", "signature": "%s", "url": %s"%s/pkg"%s}'
+                % (good, "[" * levels, origin, "]" * levels)).encode()
+
         cases = {
+            "deep url": dict(body=deep, package=NEW_BYTES),
             "flipped byte": dict(manifest=self.entry("/pkg", good), package=bytes(flipped), expect_download=True),
             "another key": dict(manifest=self.entry("/pkg", sign(self.other_key, NEW_BYTES, self.keys)),
                                 package=NEW_BYTES, expect_download=True),

@@ -1,6 +1,10 @@
 #include "updater/update_manifest.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "shell/base/json_text.hpp"
 
 namespace {
 
@@ -69,6 +73,34 @@ TEST(UpdateManifest, NotJsonIsAReaderError) {
   auto body = parse_json_body("<html>no</html>");
   ASSERT_FALSE(body);
   EXPECT_TRUE(body.error().message.starts_with("error decoding response body")) << body.error().message;
+}
+
+// A top-level "url" nested as deep as the text allows: the reader refuses it
+// before the value is built, so nothing recurses once per level.
+std::string manifest_with_url_nested(std::size_t levels) {
+  return R"({"version": "9.0.0", "signature": "s", "url": )" + std::string(levels, '[') + R"("https://a.example/")" +
+         std::string(levels, ']') + "}";
+}
+
+TEST(UpdateManifest, DeepValuesAreRefusedByTheReader) {
+  const std::string prefix = R"({"version": "9.0.0", "signature": "s", "url": )";
+  for (std::size_t levels : {std::size_t{128}, std::size_t{1'000'000}}) {
+    auto body = parse_json_body(manifest_with_url_nested(levels));
+    ASSERT_FALSE(body) << levels;
+    // The object is the first level; the limit's first bracket too many.
+    EXPECT_EQ(body.error().message, "error decoding response body: recursion limit exceeded at byte " +
+                                        std::to_string(prefix.size() + json_nesting_limit))
+        << levels;
+  }
+  auto at_limit = manifest(manifest_with_url_nested(json_nesting_limit - 1));
+  ASSERT_FALSE(at_limit);
+  EXPECT_EQ(at_limit.error().message, "invalid type: sequence, expected a string");
+}
+
+TEST(UpdateManifest, UrlWithANulIsRefused) {
+  auto m = manifest(R"({"version": "1.0.0", "url": "https://a.example\u0000.evil.example/", "signature": "s"})");
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().message, "URL contains a control character");
 }
 
 TEST(UpdateManifest, NullOptionalsAndIgnoredKeys) {

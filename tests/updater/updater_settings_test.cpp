@@ -1,5 +1,7 @@
 #include "updater/updater_settings.hpp"
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,11 +74,28 @@ TEST(AbsoluteUrlText, WrittenForm) {
       {"HTTPS://A.Example:8443", "https://a.example:8443/"},
       {"https://a.example/a b#f g", "https://a.example/a%20b#f%20g"},
       {"  https://a.example/ä  ", "https://a.example/%C3%A4"},
+      // Only the host is case-insensitive.
+      {"https://User:PassWord@A.Example:8443/P", "https://User:PassWord@a.example:8443/P"},
   };
   for (const auto& c : cases) {
     auto u = zarvo::parse_absolute_url(c.in);
     ASSERT_TRUE(u) << c.in << ": " << u.error().message;
     EXPECT_EQ(u->text, c.out);
+  }
+}
+
+// libcurl reads a URL only up to a NUL: the text and the request would differ.
+TEST(AbsoluteUrlText, ControlCharactersAnywhereAreRefused) {
+  using namespace std::string_view_literals;
+  constexpr std::string_view refused[] = {
+      "https://a.example\0.evil.example/"sv, "https://a.example/x\0y"sv, "https://u\0@a.example/"sv,
+      "\x01https://a.example/"sv,           "https://a.example/\x1f"sv, "https://a.\texample/"sv,
+      "https://a.example/\n"sv,             "https://a.example/\r"sv,   "https://a.example/\x7f"sv,
+  };
+  for (std::string_view text : refused) {
+    auto u = zarvo::parse_absolute_url(text);
+    ASSERT_FALSE(u) << u->text;
+    EXPECT_EQ(u.error().message, "URL contains a control character");
   }
 }
 
