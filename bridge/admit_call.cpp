@@ -76,6 +76,7 @@ CallAdmission admit_call(ShellHandle& app, const WebviewRef& view, BridgeCall ca
   auto slot = std::make_shared<ReplySlot>(std::move(way_back));
   ModuleCall module_call;
   module_call.view = view;
+  module_call.document = call.document;
   module_call.body = std::move(call.body);
   module_call.headers = std::move(call.headers);
   module_call.reply = slot;

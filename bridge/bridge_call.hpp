@@ -13,6 +13,7 @@ struct BridgeCall {
   std::uint32_t callback_id = 0;
   std::uint32_t error_id = 0;
   std::string page_url;  // scheme: the "Origin" header; fallback: the view's committed URL
+  std::uint64_t document = 0;  // the calling view's document when the call arrived
   BridgeBody body;
   HeaderList headers;
   std::string presented_key;

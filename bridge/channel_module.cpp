@@ -45,7 +45,7 @@ class ChannelModule final : public CommandModule {
     std::optional<std::uint32_t> id;
     if (header && is_visible_header_text(*header)) id = parse_decimal_u32(*header);
     if (!id) return std::unexpected("missing channel id header");
-    auto body = queue ? queue->take(*id, c.call.view) : std::nullopt;
+    auto body = queue ? queue->take(*id, c.call.caller()) : std::nullopt;
     if (!body) return std::unexpected("data not found");
     return std::move(*body);
   }

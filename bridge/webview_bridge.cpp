@@ -137,8 +137,12 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
         held->app().send_to_main(std::move(finish));
     };
     ShellHandle handle = app;
+    // The answer needs no document check: WebKit ends the request with the
+    // document that made it, so a later page never sees it.
+    auto& call = std::get<BridgeCall>(reading);
+    call.document = view->document();
     // No answer at all for a wrong key: the request is held open, not dropped.
-    if (admit_call(handle, view, std::move(std::get<BridgeCall>(reading)), std::move(way_back)) ==
+    if (admit_call(handle, view, std::move(call), std::move(way_back)) ==
         CallAdmission::wrong_key)
       hold_unanswered_request(request);
   } catch (const std::exception& e) {
@@ -195,20 +199,24 @@ void on_script_message(WebKitUserContentManager* content, WebKitJavascriptResult
       return;
     }
     auto queue = app.manager().state().get<ChannelQueue>();
+    // The answer is evaluated in the page, so it goes only to the document
+    // that asked: a later page of the view could read it otherwise.
+    PageDocument caller = PageDocument::current(view);
+    reading->call.document = caller.number;
     // The way back needs only the key and the two ids, not the body.
     BridgeCall ids;
     ids.key = reading->call.key;
     ids.callback_id = reading->call.callback_id;
     ids.error_id = reading->call.error_id;
-    ReplySlot::Deliver way_back = [view, queue, ids = std::move(ids), blocked = reading->custom_protocol_ipc_blocked](
+    ReplySlot::Deliver way_back = [caller, queue, ids = std::move(ids), blocked = reading->custom_protocol_ipc_blocked](
                                       BridgeReply reply) {
       auto delivery = plan_fallback_delivery(ids, blocked, std::move(reply));
       if (delivery.script) {
-        view->eval(std::move(*delivery.script));
+        caller.eval(std::move(*delivery.script));
       } else if (queue) {
-        send_through_callback_channel(*queue, view, delivery.channel_callback_id, std::move(*delivery.channel_body));
+        send_through_callback_channel(*queue, caller, delivery.channel_callback_id, std::move(*delivery.channel_body));
       } else {
-        view->eval(callback_channel_inline_script(delivery.channel_callback_id, *delivery.channel_body));
+        caller.eval(callback_channel_inline_script(delivery.channel_callback_id, *delivery.channel_body));
       }
     };
     BridgeCall call = std::move(reading->call);

@@ -2,10 +2,12 @@
 # Installs what the build and the tests need from Debian's packages (only what
 # is missing), then configures and builds.
 #
-#   scripts/setup.sh          install, configure and build (folder: build/)
-#   scripts/setup.sh run      ... then start the shell
+#   scripts/setup.sh          install, configure and build the program
+#                             (folder: build/; no tests, no benchmarks)
+#   scripts/setup.sh run      install, build only the program, start it
 #   scripts/setup.sh test     install, build a test build (folder: build-test/)
-#                             with a fresh update-signing key, run every test
+#                             with the tests and benchmarks and a fresh
+#                             update-signing key, run every test
 #
 # BUILD_DIR / TEST_BUILD_DIR choose other folders; FERROWIND_TEST_PORT the
 # loopback port of the test build's origin.
@@ -49,21 +51,24 @@ install_missing() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# configure_and_build DIR TARGET [cmake options]: TARGET "all" builds every
+# target the folder is configured with.
 configure_and_build() {
-  local dir="$1"
-  shift
+  local dir="$1" target="$2"
+  shift 2
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
-  cmake --build "$dir"
+  cmake --build "$dir" --target "$target"
 }
 
 case "$MODE" in
   build)
     install_missing
-    configure_and_build "$BUILD_DIR"
+    configure_and_build "$BUILD_DIR" all
     ;;
   run)
     install_missing
-    configure_and_build "$BUILD_DIR"
+    # Only the program, even in a folder once configured with the tests.
+    configure_and_build "$BUILD_DIR" ferrowind-desktop
     exec "$BUILD_DIR/ferrowind-desktop"
     ;;
   test)
@@ -72,7 +77,8 @@ case "$MODE" in
     mkdir -p "$key_dir"
     rm -f "$key_dir/update.pub" "$key_dir/update.key"
     minisign -G -W -p "$key_dir/update.pub" -s "$key_dir/update.key" </dev/null >/dev/null
-    configure_and_build "$TEST_BUILD_DIR" \
+    configure_and_build "$TEST_BUILD_DIR" all \
+      -DFERROWIND_BUILD_TESTS=ON -DFERROWIND_BUILD_BENCH=ON \
       -DFERROWIND_TEST_PORT="$TEST_PORT" \
       -DFERROWIND_ORIGIN="https://127.0.0.1:$TEST_PORT" \
       -DFERROWIND_UPDATE_PUBKEY="$(base64 -w0 "$key_dir/update.pub")" \

@@ -12,15 +12,33 @@ namespace zarvo {
 WebviewImpl::WebviewImpl(ShellHandle app, std::string label, std::string window_label, WebKitWebView* view)
     : app_(std::move(app)), label_(std::move(label)), window_label_(std::move(window_label)), view_(retain(view)) {}
 
-void WebviewImpl::eval(std::string script) {
+template <typename Fn>
+void WebviewImpl::on_main(Fn fn) {
   if (app_.on_main_thread()) {
-    eval_on_main(std::move(script));
+    fn(*this);
     return;
   }
   // Dropped when the loop is gone: there is no page left to run it.
-  app_.send_to_main([weak = weak_from_this(), script = std::move(script)]() mutable {
-    if (auto self = weak.lock()) self->eval_on_main(std::move(script));
+  app_.send_to_main([weak = weak_from_this(), fn = std::move(fn)]() mutable {
+    if (auto self = weak.lock()) fn(*self);
   });
+}
+
+void WebviewImpl::eval(std::string script) {
+  on_main([script = std::move(script)](WebviewImpl& self) mutable { self.eval_on_main(std::move(script)); });
+}
+
+void WebviewImpl::eval_in_document(std::uint64_t document, std::string script) {
+  on_main([document, script = std::move(script)](WebviewImpl& self) mutable {
+    self.eval_in_document_on_main(document, std::move(script));
+  });
+}
+
+void WebviewImpl::eval_in_document_on_main(std::uint64_t document, std::string script) {
+  // Compared here, on the thread that sees the commits, so a commit between
+  // the answer and its delivery still counts.
+  if (!committed_ || document != document_.load()) return;
+  eval_on_main(std::move(script));
 }
 
 void WebviewImpl::eval_on_main(std::string script) {
@@ -45,6 +63,7 @@ void WebviewImpl::set_url(std::string url) {
 
 void WebviewImpl::on_load_committed() {
   if (!view_) return;
+  document_.fetch_add(1);
   const gchar* uri = webkit_web_view_get_uri(view_.get());
   set_url(uri ? uri : "");
   if (committed_) return;

@@ -27,6 +27,8 @@ class WebviewImpl : public WebviewHandle, public std::enable_shared_from_this<We
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return window_label_; }
   void eval(std::string script) override;
+  std::uint64_t document() const override { return document_.load(); }
+  void eval_in_document(std::uint64_t document, std::string script) override;
   std::string current_url() const override;
   bool alive() const override { return alive_.load(); }
 
@@ -41,6 +43,11 @@ class WebviewImpl : public WebviewHandle, public std::enable_shared_from_this<We
 
  private:
   void eval_on_main(std::string script);
+  void eval_in_document_on_main(std::uint64_t document, std::string script);
+  // Runs fn(self) on the main thread: now when on it, else through the loop
+  // (dropped with the view, or when the loop is gone).
+  template <typename Fn>
+  void on_main(Fn fn);
   void set_url(std::string url);
 
   ShellHandle app_;
@@ -50,6 +57,8 @@ class WebviewImpl : public WebviewHandle, public std::enable_shared_from_this<We
   std::atomic<bool> alive_{true};
   // Main thread only: scripts held until the first committed load.
   bool committed_ = false;
+  // Written on the main thread at each commit; read from any thread.
+  std::atomic<std::uint64_t> document_{0};
   std::vector<std::string> pending_;
   mutable std::mutex url_mutex_;
   std::string url_;

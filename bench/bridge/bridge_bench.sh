@@ -5,7 +5,7 @@
 set -eu
 app=$1
 floor=$2
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 query="calls=${CALLS:-2000}&bulk=${BULK:-9}"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -28,12 +28,19 @@ for name, rows in zip(("framework", "floor"), runs):
     for r in rows:
         if "error" in r:
             sys.exit("%s: %s" % (name, r["error"]))
-        print("%-9s small median %.3f ms (p90 %.3f) over %d calls; 10 MB echo median %.1f ms, %.0f MB/s"
-              % (name, r["small_median_ms"], r["small_p90_ms"], r["small_calls"], r["bulk_median_ms"], r["bulk_mb_per_s"]))
-med = lambda rows, k: statistics.median(r[k] for r in rows)
+        print("%-9s granted median %.3f ms (p90 %.3f), refused median %.3f ms (p90 %.3f) over %d calls each;"
+              " 10 MB echo median %.1f ms, %.0f MB/s"
+              % (name, r["small_median_ms"], r["small_p90_ms"], r["refused_median_ms"], r["refused_p90_ms"],
+                 r["small_calls"], r["bulk_median_ms"], r["bulk_mb_per_s"]))
 app, floor = runs
-print("small-call latency, framework / floor: %.2fx (aim <= 1.2x)"
-      % (med(app, "small_median_ms") / med(floor, "small_median_ms")))
-print("bulk throughput, framework / floor:    %.2fx (aim >= 0.8x)"
+med = lambda rows, k: statistics.median(r[k] for r in rows)
+# The two programs alternate; a round's pair saw about the same load, so the
+# median of the rounds' ratios is steadier than the ratio of the medians.
+paired = lambda k: statistics.median(a[k] / f[k] for a, f in zip(app, floor))
+for label, key in (("granted call median", "small_median_ms"), ("granted call p90", "small_p90_ms"),
+                   ("refused call median", "refused_median_ms"), ("refused call p90", "refused_p90_ms")):
+    print("%-20s framework / floor: %.2fx (round by round %.2fx; aim <= 1.05x)"
+          % (label, med(app, key) / med(floor, key), paired(key)))
+print("bulk throughput      framework / floor: %.2fx (aim >= 0.8x)"
       % (med(app, "bulk_mb_per_s") / med(floor, "bulk_mb_per_s")))
 PY

@@ -22,6 +22,11 @@ function benchSmall(i) {
   return fetch('ipc://localhost/ping', { method: 'POST', body: JSON.stringify({ i: i }),
     headers: { 'Content-Type': 'application/json' } }).then((r) => r.json());
 }
+// The floor has no permissions: a refused call costs it an echo.
+function benchRefused(i) {
+  return fetch('ipc://localhost/refused', { method: 'POST', body: JSON.stringify({ i: i }),
+    headers: { 'Content-Type': 'application/json' } }).then((r) => r.json()).then((a) => a.i === i);
+}
 function benchBulk(bytes) {
   return fetch('ipc://localhost/bulk', { method: 'POST', body: bytes,
     headers: { 'Content-Type': 'application/octet-stream' } }).then((r) => r.arrayBuffer());

@@ -1,6 +1,7 @@
 // The round-trip benchmark's framework-layer program: a test plug-in
 // "bench" behind a test grant, called by a local page through the real
-// transport, scheme carrier, admission and dispatch.  Prints one JSON line
+// transport, scheme carrier, admission and dispatch; "refused" is a command
+// of the plug-in that the grant leaves out.  Prints one JSON line
 // with the page's figures and ends.
 //   bridge-roundtrip-app [QUERY]     QUERY: e.g. "calls=2000&bulk=9"
 #include <cstdio>
@@ -20,6 +21,10 @@ using namespace zarvo;
 constexpr std::string_view page_prefix = R"(
 const I = window.__ZARVO_INTERNALS__;
 function benchSmall(i) { return I.invoke('plugin:bench|ping', { i: i }); }
+function benchRefused(i) {
+  return I.invoke('plugin:bench|refused', { i: i }).then(() => false,
+    (e) => e === 'Command plugin:bench|refused not allowed by ACL');
+}
 function benchBulk(bytes) { return I.invoke('plugin:bench|bulk', bytes); }
 function benchReport(results) { I.invoke('plugin:bench|report', results); }
 )";

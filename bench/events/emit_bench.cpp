@@ -20,6 +20,8 @@ class SinkView : public WebviewHandle {
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
   void eval(std::string script) override { last_size = script.size(); }
+  std::uint64_t document() const override { return 1; }
+  void eval_in_document(std::uint64_t, std::string script) override { eval(std::move(script)); }
   std::string current_url() const override { return {}; }
   bool alive() const override { return true; }
   std::size_t last_size = 0;
@@ -38,6 +40,8 @@ class PageView : public WebviewHandle {
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
   void eval(std::string script) override { page.eval(script); }
+  std::uint64_t document() const override { return 1; }
+  void eval_in_document(std::uint64_t, std::string script) override { eval(std::move(script)); }
   std::string current_url() const override { return {}; }
   bool alive() const override { return true; }
   testing::JsPage page;

@@ -105,11 +105,21 @@
       },
     };
     const url = 'ipc://localhost/' + encodeComponent(message.cmd);
-    apply(fetchFn, window, [url, init])
-      .then(function (response) {
-        const ok = response.headers.get('Zarvo-Response') === 'ok';
+    // A failed fetch or an unreadable body switches the page to messages; a
+    // callback that throws does not (it runs in the same step as its
+    // success, not before a failure handler).  No promise is returned from
+    // a handler: each would cost the answer two more turns of the queue.
+    function failed(failure) {
+      apply(warn, console, [switchWarning, failure]);
+      useFallback = true;
+      sendOverFallback(message);
+    }
+    apply(fetchFn, window, [url, init]).then(function (response) {
+      let ok;
+      let read;
+      try {
+        ok = response.headers.get('Zarvo-Response') === 'ok';
         const type = (response.headers.get('Content-Type') || '').split(',')[0];
-        let read;
         if (type === 'application/json') {
           read = response.json();
         } else if (type === 'text/plain') {
@@ -117,20 +127,14 @@
         } else {
           read = response.arrayBuffer();
         }
-        return read.then(function (value) {
-          return { id: ok ? message.callback : message.error, value: value };
-        });
-      })
-      .then(
-        function (answer) {
-          internals.runCallback(answer.id, answer.value);
-        },
-        function (failure) {
-          apply(warn, console, [switchWarning, failure]);
-          useFallback = true;
-          sendOverFallback(message);
-        }
-      );
+      } catch (failure) {
+        failed(failure);
+        return;
+      }
+      read.then(function (value) {
+        internals.runCallback(ok ? message.callback : message.error, value);
+      }, failed);
+    }, failed);
   }
 
   function sendOverFallback(message) {

@@ -24,18 +24,18 @@ namespace {
 
 void run_guarded(Task& task) noexcept { guarded("a background task failed", task); }
 
-// A fixed set of threads over one queue.
-class FixedPool {
+// Up to `capacity` threads over one queue.  The first starts at once (a run
+// time without one is no run time); each further one only when a task finds
+// every started worker busy, so a run that hands over one task at a time
+// keeps one thread, its stack and its allocator arena.  Started workers stay.
+class WorkerPool {
  public:
-  FixedPool(std::size_t count, const char* thread_name) {
-    threads_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-      threads_.emplace_back([this, thread_name] {
-        pthread_setname_np(pthread_self(), thread_name);
-        loop();
-      });
+  WorkerPool(std::size_t capacity, const char* thread_name) : capacity_(capacity), thread_name_(thread_name) {
+    threads_.reserve(capacity);
+    std::lock_guard lock(mutex_);
+    start_worker_locked();
   }
-  ~FixedPool() {
+  ~WorkerPool() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -47,29 +47,56 @@ class FixedPool {
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(task));
+      // More waiting tasks than workers free to take them: one more worker.
+      if (idle_ < queue_.size() && threads_.size() < capacity_) {
+        try {
+          start_worker_locked();
+        } catch (const std::exception& e) {
+          // The task waits for a worker that is already there.
+          std::fprintf(stderr, "zarvo: could not start another worker thread: %s\n", e.what());
+        }
+      }
     }
     ready_.notify_one();
   }
-  std::size_t size() const { return threads_.size(); }
+  std::size_t capacity() const { return capacity_; }
+  std::size_t started() const {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
+  }
 
  private:
+  // A worker counts as idle from its start, before its thread first gets
+  // the lock: a task pushed meanwhile is its to take.
+  void start_worker_locked() {
+    threads_.emplace_back([this] {
+      pthread_setname_np(pthread_self(), thread_name_);
+      loop();
+    });
+    ++idle_;
+  }
+
   void loop() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      Task task;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // stopping, and nothing left
-        task = std::move(queue_.front());
-        queue_.pop_front();
-      }
+      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --idle_;
+      if (queue_.empty()) return;  // stopping, and nothing left
+      Task task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
       run_guarded(task);
+      lock.lock();
+      ++idle_;
     }
   }
 
-  std::mutex mutex_;
+  const std::size_t capacity_;
+  const char* const thread_name_;
+  mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Task> queue_;
+  std::size_t idle_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -134,7 +161,7 @@ class BlockingPool {
 
 struct AsyncRuntime::Pools {
   explicit Pools(std::size_t workers) : workers(workers, "zarvo-worker") {}
-  FixedPool workers;
+  WorkerPool workers;
   BlockingPool blocking;
 };
 
@@ -175,6 +202,8 @@ void AsyncRuntime::spawn(Task task) { pools_->workers.push(std::move(task)); }
 
 void AsyncRuntime::spawn_blocking(Task task) { pools_->blocking.push(std::move(task)); }
 
-std::size_t AsyncRuntime::worker_count() const { return pools_->workers.size(); }
+std::size_t AsyncRuntime::worker_count() const { return pools_->workers.capacity(); }
+
+std::size_t AsyncRuntime::started_workers() const { return pools_->workers.started(); }
 
 }  // namespace zarvo

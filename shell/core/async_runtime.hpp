@@ -1,6 +1,7 @@
-// The asynchronous run time: a fixed pool of worker threads, one per
-// processor (ZARVO_WORKER_THREADS overrides), started on first use.  Tasks are
-// handed over and their handles dropped.
+// The asynchronous run time: a pool of worker threads, one per processor
+// (ZARVO_WORKER_THREADS overrides), made on first use with one worker; the
+// others start as tasks find every started worker busy.  Tasks are handed
+// over and their handles dropped.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,9 @@ class AsyncRuntime {
   // the network does not hold a worker that page calls need.
   void spawn_blocking(Task task);
 
+  // The pool's size, and how many of its workers have started so far.
   std::size_t worker_count() const;
+  std::size_t started_workers() const;
 
   virtual ~AsyncRuntime();
   AsyncRuntime(const AsyncRuntime&) = delete;

@@ -46,7 +46,7 @@ std::expected<PageChannelPtr, std::string> channel_arg(const ShellHandle& app, c
   if (!id) return std::unexpected(invalid_args_text(key, call.command, id.error()));
   auto queue = app.manager().state().get<ChannelQueue>();
   if (!queue) return std::unexpected(invalid_args_text(key, call.command, "the channel queue is not available"));
-  return std::make_shared<PageChannel>(std::move(queue), call.view, *id);
+  return std::make_shared<PageChannel>(std::move(queue), call.caller(), *id);
 }
 
 }  // namespace zarvo

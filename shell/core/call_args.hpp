@@ -169,7 +169,7 @@ std::expected<std::optional<T>, std::string> optional_arg(const ModuleCall& call
   return std::optional<T>(std::move(*read));
 }
 
-// A PageChannel argument ("__CHANNEL__:<id>") bound to the calling view.
+// A PageChannel argument ("__CHANNEL__:<id>") bound to the calling document.
 std::expected<PageChannelPtr, std::string> channel_arg(const ShellHandle& app, const ModuleCall& call,
                                                        std::string_view key);
 

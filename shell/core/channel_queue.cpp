@@ -10,7 +10,7 @@ std::uint32_t next_channel_id() {
   return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::uint32_t ChannelQueue::store(const WebviewRef& owner, BridgeReply body) {
+std::uint32_t ChannelQueue::store(const PageDocument& owner, BridgeReply body) {
   std::uint32_t id = next_channel_id();
   std::lock_guard lock(mutex_);
   // Entries of destroyed views would otherwise stay until the process ends;
@@ -19,16 +19,17 @@ std::uint32_t ChannelQueue::store(const WebviewRef& owner, BridgeReply body) {
     sweep_gone_views_locked();
     sweep_at_ = std::max<std::size_t>(64, entries_.size() * 2);
   }
-  entries_.insert_or_assign(id, Entry{owner, owner ? owner->label() : std::string(), std::move(body)});
+  entries_.insert_or_assign(
+      id, Entry{owner.view, owner.number, owner.view ? owner.view->label() : std::string(), std::move(body)});
   return id;
 }
 
-std::optional<BridgeReply> ChannelQueue::take(std::uint32_t id, const WebviewRef& requester) {
+std::optional<BridgeReply> ChannelQueue::take(std::uint32_t id, const PageDocument& requester) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
   if (it == entries_.end()) return std::nullopt;
   auto owner = it->second.owner.lock();
-  if (!owner || owner != requester) return std::nullopt;
+  if (!owner || owner != requester.view || it->second.owner_document != requester.number) return std::nullopt;
   BridgeReply body = std::move(it->second.body);
   entries_.erase(it);
   return body;

@@ -1,7 +1,8 @@
 // Bodies waiting to be fetched once over the "ipc" scheme, by channel id.
-// Each entry belongs to the web view it was stored for: another view's fetch
-// finds nothing, and a view's unfetched entries go when it loads a new page or
-// is destroyed (the old page's callbacks are gone by then).
+// Each entry belongs to the document it was stored for: a fetch from another
+// view, or from a later page of the same view, finds nothing, and a view's
+// unfetched entries go when it loads a new page or is destroyed (the old
+// page's callbacks are gone by then).
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,10 @@ std::uint32_t next_channel_id();
 class ChannelQueue {
  public:
   // body: ok_json or ok_bytes.  Gives the id to fetch it by.
-  std::uint32_t store(const WebviewRef& owner, BridgeReply body);
+  std::uint32_t store(const PageDocument& owner, BridgeReply body);
 
-  // Removes and gives the entry when it exists and belongs to this view.
-  std::optional<BridgeReply> take(std::uint32_t id, const WebviewRef& requester);
+  // Removes and gives the entry when it exists and belongs to this document.
+  std::optional<BridgeReply> take(std::uint32_t id, const PageDocument& requester);
 
   // Drops every entry of the view with this label.
   void drop_view(std::string_view label);
@@ -35,6 +36,7 @@ class ChannelQueue {
  private:
   struct Entry {
     std::weak_ptr<WebviewHandle> owner;
+    std::uint64_t owner_document = 0;
     std::string owner_label;
     BridgeReply body;
   };

@@ -1,6 +1,7 @@
 // What a registry entry's command handler receives for one admitted call.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -26,6 +27,10 @@ struct ModuleCall {
   HeaderList headers;
   std::optional<std::vector<CommandGrant>> grants;  // none when the decision refused
   ReplySlotPtr reply;
+  std::uint64_t document = 0;  // view's document that made the call (WebviewHandle::document)
+
+  // Where the call's later messages (channels) may go.
+  PageDocument caller() const { return {view, document}; }
 };
 
 }  // namespace zarvo

@@ -5,37 +5,37 @@
 
 namespace zarvo {
 
-void send_through_callback_channel(ChannelQueue& queue, const WebviewRef& view, std::uint32_t callback_id,
+void send_through_callback_channel(ChannelQueue& queue, const PageDocument& document, std::uint32_t callback_id,
                                    BridgeReply body) {
-  if (!view) return;
+  if (!document.view) return;
   if (channel_body_fits_script(body)) {
-    view->eval(callback_channel_inline_script(callback_id, body));
+    document.eval(callback_channel_inline_script(callback_id, body));
     return;
   }
-  std::uint32_t channel_id = queue.store(view, std::move(body));
-  view->eval(callback_channel_fetch_script(channel_id, callback_id));
+  std::uint32_t channel_id = queue.store(document, std::move(body));
+  document.eval(callback_channel_fetch_script(channel_id, callback_id));
 }
 
-PageChannel::PageChannel(std::shared_ptr<ChannelQueue> queue, WebviewRef view, std::uint32_t callback_id)
-    : queue_(std::move(queue)), view_(std::move(view)), callback_id_(callback_id) {}
+PageChannel::PageChannel(std::shared_ptr<ChannelQueue> queue, PageDocument document, std::uint32_t callback_id)
+    : queue_(std::move(queue)), document_(std::move(document)), callback_id_(callback_id) {}
 
 PageChannel::~PageChannel() { close(); }
 
 bool PageChannel::send(BridgeReply body) {
-  if (closed_.load() || !view_ || !view_->alive()) return false;
+  if (closed_.load() || !document_.alive()) return false;
   std::uint64_t index = next_index_.fetch_add(1);
   if (channel_body_fits_script(body)) {
-    view_->eval(page_channel_inline_script(callback_id_, body, index));
+    document_.eval(page_channel_inline_script(callback_id_, body, index));
   } else {
-    std::uint32_t channel_id = queue_->store(view_, std::move(body));
-    view_->eval(page_channel_fetch_script(channel_id, callback_id_, index));
+    std::uint32_t channel_id = queue_->store(document_, std::move(body));
+    document_.eval(page_channel_fetch_script(channel_id, callback_id_, index));
   }
   return true;
 }
 
 void PageChannel::close() {
   if (closed_.exchange(true)) return;
-  if (view_ && view_->alive()) view_->eval(page_channel_end_script(callback_id_, next_index_.load()));
+  if (document_.alive()) document_.eval(page_channel_end_script(callback_id_, next_index_.load()));
 }
 
 std::expected<std::uint32_t, std::string> parse_channel_argument(std::string_view text) {

@@ -16,13 +16,16 @@
 namespace zarvo {
 
 // Any thread.  Small bodies are evaluated in the page; large ones are stored
-// and the page fetches them.  body: ok_json or ok_bytes.
-void send_through_callback_channel(ChannelQueue& queue, const WebviewRef& view, std::uint32_t callback_id,
+// and the page fetches them.  body: ok_json or ok_bytes.  Only the document
+// reaches the body: after a new commit it is dropped.
+void send_through_callback_channel(ChannelQueue& queue, const PageDocument& document, std::uint32_t callback_id,
                                    BridgeReply body);
 
 class PageChannel {
  public:
-  PageChannel(std::shared_ptr<ChannelQueue> queue, WebviewRef view, std::uint32_t callback_id);
+  // Messages reach only this document of the view; after the view commits
+  // another they are dropped (the channel still counts them).
+  PageChannel(std::shared_ptr<ChannelQueue> queue, PageDocument document, std::uint32_t callback_id);
   // Letting go sends the end message, once.
   ~PageChannel();
   PageChannel(const PageChannel&) = delete;
@@ -39,7 +42,7 @@ class PageChannel {
 
  private:
   std::shared_ptr<ChannelQueue> queue_;
-  WebviewRef view_;
+  PageDocument document_;
   std::uint32_t callback_id_;
   std::atomic<std::uint64_t> next_index_{0};
   std::atomic<bool> closed_{false};

@@ -3,6 +3,7 @@
 // objects its pages made.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,13 @@ class WebviewHandle {
   // the main thread first; scripts keep the order in which they were sent, and
   // those sent before the first committed load wait for that commit.
   virtual void eval(std::string script) = 0;
+  // The number of the view's committed document: 0 before the first commit,
+  // one more at every commit (a same-document navigation is none).
+  virtual std::uint64_t document() const = 0;
+  // Like eval, in the same order, but only while `document` is still the
+  // view's committed one when the script reaches the main thread; after
+  // another commit (or before the first) it is dropped unseen.
+  virtual void eval_in_document(std::uint64_t document, std::string script) = 0;
   // The URL of the view's committed document (main thread).
   virtual std::string current_url() const = 0;
   // False once the view has been destroyed.
@@ -37,5 +45,22 @@ class WebviewHandle {
 };
 
 using WebviewRef = std::shared_ptr<WebviewHandle>;
+
+// One document of a view: the one a call came from, and the only one its
+// answers and channel messages may reach.
+struct PageDocument {
+  WebviewRef view;
+  std::uint64_t number = 0;
+
+  // The view's committed document now.
+  static PageDocument current(WebviewRef view) {
+    std::uint64_t number = view ? view->document() : 0;
+    return {std::move(view), number};
+  }
+  void eval(std::string script) const {
+    if (view) view->eval_in_document(number, std::move(script));
+  }
+  bool alive() const { return view && view->alive(); }
+};
 
 }  // namespace zarvo

@@ -1,5 +1,7 @@
 // The update at every start: check, download and verify, install, announce.
 // Every failure ends the task silently.
+#include <malloc.h>
+
 #include <exception>
 #include <string>
 
@@ -41,6 +43,9 @@ void update_on_launch(zarvo::ShellHandle app) {
     } catch (...) {
       // Silent by design: the shell goes on as it is.
     }
+    // The check's TLS session and trust store are freed by now, but the
+    // allocator keeps their pages in this thread's arena for the whole run.
+    malloc_trim(0);
   });
 }
 

@@ -12,6 +12,9 @@ namespace {
 using test_rig::RecordingView;
 using json = nlohmann::json;
 
+// The view's committed document, as a call from it would be bound.
+PageDocument doc(const WebviewRef& view) { return PageDocument::current(view); }
+
 BridgeReply json_of_size(std::size_t n) {
   // A JSON string literal of exactly n bytes.
   return BridgeReply{BridgeReply::Kind::ok_json, "\"" + std::string(n - 2, 'a') + "\"", {}};
@@ -20,9 +23,9 @@ BridgeReply json_of_size(std::size_t n) {
 TEST(ChannelQueue, IdsComeFromOneCounterAcrossQueues) {
   ChannelQueue first, second;
   auto view = std::make_shared<RecordingView>("v", "w");
-  std::uint32_t a = first.store(view, BridgeReply::ok(1));
-  std::uint32_t b = second.store(view, BridgeReply::ok(2));
-  std::uint32_t c = first.store(view, BridgeReply::ok(3));
+  std::uint32_t a = first.store(doc(view), BridgeReply::ok(1));
+  std::uint32_t b = second.store(doc(view), BridgeReply::ok(2));
+  std::uint32_t c = first.store(doc(view), BridgeReply::ok(3));
   EXPECT_EQ(b, a + 1);
   EXPECT_EQ(c, b + 1);
 }
@@ -31,32 +34,42 @@ TEST(ChannelQueue, EntryIsTakenOnceAndOnlyByItsView) {
   ChannelQueue queue;
   auto owner = std::make_shared<RecordingView>("v", "w");
   auto other = std::make_shared<RecordingView>("v", "w");  // same label, another view
-  std::uint32_t id = queue.store(owner, BridgeReply::ok_raw({1, 2, 3}));
-  EXPECT_FALSE(queue.take(id, other));
-  auto body = queue.take(id, owner);
+  std::uint32_t id = queue.store(doc(owner), BridgeReply::ok_raw({1, 2, 3}));
+  EXPECT_FALSE(queue.take(id, doc(other)));
+  auto body = queue.take(id, doc(owner));
   ASSERT_TRUE(body);
   EXPECT_EQ(body->bytes, (Bytes{1, 2, 3}));
-  EXPECT_FALSE(queue.take(id, owner));
+  EXPECT_FALSE(queue.take(id, doc(owner)));
+}
+
+TEST(ChannelQueue, ALaterDocumentOfTheSameViewFindsNothing) {
+  ChannelQueue queue;
+  auto view = std::make_shared<RecordingView>("v", "w");
+  PageDocument asked = doc(view);
+  std::uint32_t id = queue.store(asked, BridgeReply::ok(1));
+  view->commit_new_document();
+  EXPECT_FALSE(queue.take(id, doc(view)));
+  EXPECT_TRUE(queue.take(id, asked));
 }
 
 TEST(ChannelQueue, NewPageLoadDropsTheViewsEntries) {
   ChannelQueue queue;
   auto a = std::make_shared<RecordingView>("a", "w");
   auto b = std::make_shared<RecordingView>("b", "w");
-  std::uint32_t ia = queue.store(a, BridgeReply::ok(1));
-  std::uint32_t ib = queue.store(b, BridgeReply::ok(2));
+  std::uint32_t ia = queue.store(doc(a), BridgeReply::ok(1));
+  std::uint32_t ib = queue.store(doc(b), BridgeReply::ok(2));
   queue.drop_view("a");
-  EXPECT_FALSE(queue.take(ia, a));
-  EXPECT_TRUE(queue.take(ib, b));
+  EXPECT_FALSE(queue.take(ia, doc(a)));
+  EXPECT_TRUE(queue.take(ib, doc(b)));
 }
 
 TEST(ChannelQueue, EntriesOfDestroyedViewsAreSwept) {
   ChannelQueue queue;
   auto gone = std::make_shared<RecordingView>("gone", "w");
   auto kept = std::make_shared<RecordingView>("kept", "w");
-  for (int i = 0; i < 64; ++i) queue.store(gone, BridgeReply::ok(i));
+  for (int i = 0; i < 64; ++i) queue.store(doc(gone), BridgeReply::ok(i));
   gone->destroy();
-  queue.store(kept, BridgeReply::ok(0));
+  queue.store(doc(kept), BridgeReply::ok(0));
   EXPECT_EQ(queue.size(), 1u);
 }
 
@@ -75,7 +88,7 @@ TEST(CallbackChannel, SmallBodiesGoIntoTheScriptLargeOnesAreStored) {
   for (const auto& row : rows) {
     ChannelQueue queue;
     auto view = std::make_shared<RecordingView>("v", "w");
-    send_through_callback_channel(queue, view, 42, row.body);
+    send_through_callback_channel(queue, doc(view), 42, row.body);
     ASSERT_EQ(view->scripts().size(), 1u);
     const std::string script = view->scripts()[0];
     EXPECT_EQ(queue.size(), row.stored ? 1u : 0u) << row.name;
@@ -91,7 +104,7 @@ TEST(CallbackChannel, SmallBodiesGoIntoTheScriptLargeOnesAreStored) {
                           "' } }).then((response) => window.__ZARVO_INTERNALS__.runCallback(42, response))"
                           ".catch(console.error)")
         << row.name;
-    EXPECT_TRUE(queue.take(id, view)) << row.name;
+    EXPECT_TRUE(queue.take(id, doc(view))) << row.name;
   }
 }
 
@@ -106,7 +119,7 @@ TEST(PageChannel, MessagesAreIndexedAndTheEndCarriesTheCount) {
   auto queue = make_channel_queue();
   auto view = std::make_shared<RecordingView>("v", "w");
   {
-    PageChannel channel(queue, view, 9);
+    PageChannel channel(queue, doc(view), 9);
     EXPECT_TRUE(channel.send(BridgeReply::ok(json("x"))));
     EXPECT_TRUE(channel.send(BridgeReply::ok_raw({7})));
     EXPECT_TRUE(channel.send(json_of_size(8192)));
@@ -128,11 +141,38 @@ TEST(PageChannel, MessagesAreIndexedAndTheEndCarriesTheCount) {
 TEST(PageChannel, EndIsSentOnceAndNothingAfterIt) {
   auto view = std::make_shared<RecordingView>("v", "w");
   {
-    PageChannel channel(make_channel_queue(), view, 1);
+    PageChannel channel(make_channel_queue(), doc(view), 1);
     channel.close();
     EXPECT_FALSE(channel.send(BridgeReply::ok(1)));
   }
   EXPECT_EQ(view->scripts(), (std::vector<std::string>{"window.__ZARVO_INTERNALS__.runCallback(1, { end: true, index: 0 })"}));
+}
+
+// After the view commits another page, neither an answer's channel nor a
+// command's channel reaches it, inline, stored or as the end message.
+TEST(CallbackChannel, NothingReachesALaterDocument) {
+  for (BridgeReply body : {BridgeReply::ok(json("x")), json_of_size(8192), BridgeReply::ok_raw(Bytes(1024, 1))}) {
+    ChannelQueue queue;
+    auto view = std::make_shared<RecordingView>("v", "w");
+    PageDocument asked = doc(view);
+    view->commit_new_document();
+    send_through_callback_channel(queue, asked, 42, body);
+    EXPECT_TRUE(view->scripts().empty());
+  }
+}
+
+TEST(PageChannel, MessagesStopAtTheNextCommit) {
+  auto queue = make_channel_queue();
+  auto view = std::make_shared<RecordingView>("v", "w");
+  {
+    PageChannel channel(queue, doc(view), 3);
+    EXPECT_TRUE(channel.send(BridgeReply::ok(json("before"))));
+    view->commit_new_document();
+    channel.send(BridgeReply::ok(json("after")));
+    channel.send(json_of_size(8192));
+  }
+  EXPECT_EQ(view->scripts(),
+            (std::vector<std::string>{R"(window.__ZARVO_INTERNALS__.runCallback(3, { message: "before", index: 0 }))"}));
 }
 
 TEST(PageChannel, ArgumentForm) {
@@ -165,6 +205,7 @@ FetchResult fetch(Module& module, ShellHandle& app, const WebviewRef& view, Head
   std::optional<BridgeReply> got;
   ModuleCall call;
   call.view = view;
+  call.document = view->document();
   call.command = std::move(command);
   call.body = json(nullptr);
   call.headers = std::move(headers);
@@ -182,8 +223,8 @@ TEST(ChannelFetch, AnswersTheStoredBodyOnce) {
   ASSERT_TRUE(module->setup(app, nullptr));
   EXPECT_EQ(module->name(), "__ZARVO_CHANNEL__");
   auto view = std::make_shared<RecordingView>("v", "w");
-  std::uint32_t raw_id = queue->store(view, BridgeReply::ok_raw({4, 5}));
-  std::uint32_t json_id = queue->store(view, BridgeReply::ok(json({1})));
+  std::uint32_t raw_id = queue->store(doc(view), BridgeReply::ok_raw({4, 5}));
+  std::uint32_t json_id = queue->store(doc(view), BridgeReply::ok(json({1})));
 
   auto first = fetch(*module, app, view, {{"zarvo-channel-id", std::to_string(raw_id)}});
   ASSERT_TRUE(first.handled && first.reply);
@@ -218,24 +259,24 @@ TEST(ChannelFetch, ACommittedPageLoadDropsWhatTheOldPageLeft) {
   auto module = make_channel_module(queue);
   auto view = std::make_shared<RecordingView>("v", "w");
   auto other = std::make_shared<RecordingView>("o", "w");
-  std::uint32_t id = queue->store(view, BridgeReply::ok(1));
-  std::uint32_t kept = queue->store(other, BridgeReply::ok(2));
+  std::uint32_t id = queue->store(doc(view), BridgeReply::ok(1));
+  std::uint32_t kept = queue->store(doc(other), BridgeReply::ok(2));
   // Started and finished leave the entries: a load that starts may never commit.
   module->on_page_load(view, "https://app.example/next", PageLoadPhase::started);
   module->on_page_load(view, "https://app.example/next", PageLoadPhase::finished);
   EXPECT_EQ(queue->size(), 2u);
   module->on_page_load(view, "https://app.example/next", PageLoadPhase::committed);
-  EXPECT_FALSE(queue->take(id, view));
-  EXPECT_TRUE(queue->take(kept, other));  // another view's entry stays
+  EXPECT_FALSE(queue->take(id, doc(view)));
+  EXPECT_TRUE(queue->take(kept, doc(other)));  // another view's entry stays
 }
 
 TEST(ChannelFetch, ALoadThatStartsButNeverCommitsKeepsTheOldPagesEntry) {
   auto queue = make_channel_queue();
   auto module = make_channel_module(queue);
   auto view = std::make_shared<RecordingView>("v", "w");
-  std::uint32_t id = queue->store(view, BridgeReply::ok(7));
+  std::uint32_t id = queue->store(doc(view), BridgeReply::ok(7));
   module->on_page_load(view, "https://app.example/failing", PageLoadPhase::started);
-  auto body = queue->take(id, view);
+  auto body = queue->take(id, doc(view));
   ASSERT_TRUE(body);
   EXPECT_EQ(body->json, "7");
 }

@@ -55,6 +55,34 @@ TEST(AsyncRuntime, RunsEveryTaskOnItsWorkers) {
   EXPECT_LE(threads.size(), 3u);
 }
 
+// One worker at first; another only when a task finds every started one
+// busy, and never more than the pool's size.
+TEST(AsyncRuntime, WorkersStartAsTasksFindTheStartedOnesBusy) {
+  auto runtime = AsyncRuntime::make(3);
+  EXPECT_EQ(runtime->started_workers(), 1u);
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  Latch done(5);
+  auto held = [&] {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, limit, [&] { return released; });
+    done.count_down();
+  };
+  runtime->spawn(held);
+  runtime->spawn(held);
+  EXPECT_EQ(runtime->started_workers(), 2u);
+  for (int i = 0; i < 3; ++i) runtime->spawn(held);
+  EXPECT_EQ(runtime->started_workers(), 3u);
+  {
+    std::lock_guard lock(m);
+    released = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(runtime->worker_count(), 3u);
+}
+
 TEST(AsyncRuntime, ReportsWhatTasksThrowAndKeepsWorking) {
   auto runtime = AsyncRuntime::make(1);
   Latch done(1);

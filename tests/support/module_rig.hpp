@@ -8,6 +8,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,15 @@ class RecordingView : public WebviewHandle {
     std::lock_guard lock(mutex_);
     scripts_.push_back(std::move(script));
   }
+  std::uint64_t document() const override { return document_.load(); }
+  void eval_in_document(std::uint64_t document, std::string script) override {
+    if (document == document_.load()) eval(std::move(script));
+  }
   std::string current_url() const override { return url_; }
   bool alive() const override { return alive_; }
+
+  // As when the view commits a new page: scripts bound to the old one are dropped.
+  void commit_new_document() { document_.fetch_add(1); }
 
   std::vector<std::string> scripts() const {
     std::lock_guard lock(mutex_);
@@ -50,6 +58,7 @@ class RecordingView : public WebviewHandle {
   std::string label_, window_label_, url_;
   mutable std::mutex mutex_;
   std::vector<std::string> scripts_;
+  std::atomic<std::uint64_t> document_{1};
   bool alive_ = true;
 };
 
@@ -106,7 +115,8 @@ class ModuleRig {
                     std::make_shared<ReplySlot>([received](BridgeReply reply) {
                       std::lock_guard lock(received->mutex);
                       received->answers.push_back(std::move(reply));
-                    })};
+                    }),
+                    from ? from->document() : 0};
     if (!entry.handle(app, call)) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {

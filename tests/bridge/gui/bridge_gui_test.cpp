@@ -130,4 +130,32 @@ TEST(BridgeInAWebView, WrongKeyRequestsAreHeldBoundedAndLetGoAtTheNextCommit) {
   EXPECT_EQ(run.stderr_text.find("not the key"), std::string::npos);
 }
 
+// A page that moved on never sees what was meant for the page before it:
+// an answer released after the commit, and a channel's messages (inline,
+// stored and the end), reach none of the callbacks or console functions the
+// new page replaced, although the shell sent them.  What came before the
+// navigation arrived.
+class LateAnswers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LateAnswers, ReachOnlyTheDocumentThatAsked) {
+  AppRun run = run_app(GetParam());
+  ASSERT_TRUE(run.report.is_object()) << run.stderr_text;
+  const json& page = run.report["page"];
+  EXPECT_EQ(page["early"], json({{"early", "yes"}}));
+  EXPECT_EQ(page["earlyMessage"], std::string(38, 'a'));
+  // Every late answer was taken by its slot (on the scheme the call came a
+  // second time, by message, as the first page went) and every message sent.
+  const json& answers = page["answered"]["answers"];
+  EXPECT_GE(answers.size(), 1u) << answers;
+  EXPECT_EQ(answers, json(std::vector<bool>(answers.size(), true)));
+  EXPECT_EQ(page["answered"]["channel"], json({true, true, true, true}));
+  EXPECT_EQ(page["seen"], json::array()) << page["seen"];
+  // Dropped silently: nothing of the content on standard error either.
+  EXPECT_EQ(run.stderr_text.find("late-secret"), std::string::npos) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text.find("LLLL"), std::string::npos) << run.stderr_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, LateAnswers, ::testing::Values("late-scheme", "late-fallback"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
+
 }  // namespace
