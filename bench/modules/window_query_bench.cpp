@@ -24,6 +24,8 @@ class QuietView : public WebviewHandle {
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
   void eval(std::string) override {}
+  std::uint64_t document() const override { return 1; }
+  void eval_in_document(std::uint64_t, std::string) override {}
   std::string current_url() const override { return "https://app.example/"; }
   bool alive() const override { return true; }
 
