@@ -101,14 +101,17 @@ class MenuShellTest(unittest.TestCase):
             xdotool("key", "--window", window, "ctrl+shift+k")
             self.assertEqual(beacon("act-0"), {"message": "act", "index": 0})
             # "Act" is the bar's first item, at its left end.
-            xdotool("mousemove", "--window", window, "12", str(bar_height // 2), "click", "1")
+            # A menu bar takes a release soon after the press for a click that
+            # opens it, so the button is held a while.
+            xdotool("mousemove", "--window", window, "12", str(bar_height // 2), "sleep", "0.3",
+                    "mousedown", "1", "sleep", "0.8", "mouseup", "1")
             self.assertEqual(beacon("act-1"), {"message": "act", "index": 1})
             # Setting the check item from the page sent nothing.
             self.assertEqual(s.server.requests_for("/beacon/flag-0"), [])
 
             self.assertEqual(beacon("popup"), {"ok": None})
-            popups = h.wait_until(lambda: set(s.mapped_top_levels()) - before, what="a mapped menu window")
-            self.assertEqual(len(popups), 1, popups)
+            # The menu's window (GTK may map a helper window with it).
+            h.wait_until(lambda: set(s.mapped_top_levels()) - before, what="a mapped menu window")
             xdotool("key", "Escape")
             h.wait_until(lambda: not (set(s.mapped_top_levels()) - before), what="the menu window closed")
             self.assertTrue(shell.alive())
