@@ -3,6 +3,7 @@
 #include "modules/app_module.hpp"
 #include "modules/event_module.hpp"
 #include "modules/image_module.hpp"
+#include "modules/menu_module.hpp"
 #include "modules/path_module.hpp"
 #include "modules/resources_module.hpp"
 #include "modules/webview_module.hpp"
@@ -22,7 +23,7 @@ std::vector<std::shared_ptr<Module>> make_builtin_modules() {
       make_app_module(),
       make_resources_module(),
       make_image_module(),
-      make_named_module("menu"),
+      make_menu_module(),
   };
 }
 
