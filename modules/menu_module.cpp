@@ -238,7 +238,7 @@ struct Context {
     if (!callback) return;
     auto queue = app.manager().state().get<ChannelQueue>();
     if (!queue) return;
-    state.channels->add(id, std::make_shared<PageChannel>(std::move(queue), call.view, *callback));
+    state.channels->add(id, std::make_shared<PageChannel>(std::move(queue), call.caller(), *callback));
   }
 };
 
