@@ -35,7 +35,6 @@ struct Exception {
 
 // Modules of the table whose calls are not handed to a module here.
 constexpr Exception unchecked_modules[] = {
-    {"menu", "its commands come with the menu module; only its name is registered so far"},
     {"tray", "no module of that name is registered: the bridge answers \"plugin tray not found\""},
 };
 
