@@ -1,12 +1,12 @@
 #!/bin/sh
 # Runs the framework-layer program and the floor alternately under Xvfb and
 # prints each run's figures, then the medians and the ratios.
-#   bridge_bench.sh ROUNDTRIP_APP FLOOR_PROGRAM   (RUNS, CALLS, BULK: counts)
+#   bridge_bench.sh ROUNDTRIP_APP FLOOR_PROGRAM   (RUNS, CALLS, BATCH, BULK: counts)
 set -eu
 app=$1
 floor=$2
 runs=${RUNS:-5}
-query="calls=${CALLS:-2000}&bulk=${BULK:-9}"
+query="calls=${CALLS:-10000}&batch=${BATCH:-500}&bulk=${BULK:-9}"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 i=0
