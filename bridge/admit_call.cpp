@@ -18,7 +18,9 @@ void answer_error(const ReplySlotPtr& slot, const std::string& text) { slot->ans
 
 CallOrigin classify_caller(std::string_view page_url) {
   // The framework's own scheme at "localhost"; also every URL below its base
-  // "zarvo://localhost", which is the same test here.
+  // "zarvo://localhost", which is the same test here.  The Origin of a local
+  // page is that text exactly, read without a parse.
+  if (page_url == "zarvo://localhost") return CallOrigin::local();
   auto url = PageUrl::parse(page_url);
   if (url && url->scheme() == "zarvo" && url->host() == "localhost") return CallOrigin::local();
   return CallOrigin::remote(std::string(page_url));

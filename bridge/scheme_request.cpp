@@ -1,5 +1,6 @@
 #include "bridge/scheme_request.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "permissions/page_url.hpp"
@@ -60,6 +61,10 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   }
 }
 
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 // The key is the request path without its "/", the query left out.
 std::string_view key_path(const PageUrl& uri) {
   std::string_view path = uri.path();
@@ -67,9 +72,52 @@ std::string_view key_path(const PageUrl& uri) {
   return path;
 }
 
+// The transport's URI is "ipc://localhost/" and one encoded path segment,
+// which the URL parser hands back as it is, or with escapes of unreserved
+// characters undone (the same key once decoded): read directly, every call
+// is spared a parse.  Anything else (a query or fragment, more segments, a
+// dot segment, a "%" that starts no escape) is left to the parser.
+std::optional<std::string> plain_key(std::string_view uri) {
+  constexpr std::string_view prefix = "ipc://localhost/";
+  if (!uri.starts_with(prefix)) return std::nullopt;
+  std::string_view segment = uri.substr(prefix.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    char c = segment[i];
+    if (is_ascii_alnum(c) || std::string_view("-._~!$&'()*+,;=:@|").find(c) != std::string_view::npos) continue;
+    if (c == '%' && i + 2 < segment.size() && is_hex_digit(segment[i + 1]) && is_hex_digit(segment[i + 2])) {
+      i += 2;
+      continue;
+    }
+    return std::nullopt;
+  }
+  std::string key = percent_decode(segment);
+  if (key == "." || key == "..") return std::nullopt;
+  return key;
+}
+
+// "scheme://host" or "scheme://host:port" with a plain host name, the form
+// in which a web engine writes the Origin of a page: valid without a parse.
+bool is_plain_origin(std::string_view text) {
+  std::size_t at = 0;
+  if (text.empty() || !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
+  while (at < text.size() && (is_ascii_alnum(text[at]) || text[at] == '+' || text[at] == '-' || text[at] == '.')) ++at;
+  if (text.substr(at, 3) != "://") return false;
+  at += 3;
+  std::size_t host_start = at;
+  while (at < text.size() && (is_ascii_alnum(text[at]) || text[at] == '-' || text[at] == '.')) ++at;
+  if (at == host_start) return false;
+  if (at == text.size()) return true;
+  if (text[at] != ':') return false;
+  std::string_view port = text.substr(at + 1);
+  // Up to four digits is always a valid port; longer ones go to the parser.
+  if (port.empty() || port.size() > 4) return false;
+  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A URL that names an authority needs a host; GLib's parser takes blanks in
 // a host, which no URL has.
 bool is_origin_url(std::string_view text) {
+  if (is_plain_origin(text)) return true;
   if (text.find_first_of(" \t") != std::string_view::npos) return false;
   auto url = PageUrl::parse(text);
   return url && (!url->has_authority() || !url->host().empty());
@@ -138,7 +186,10 @@ std::variant<SchemeAnswer, BridgeCall> read_scheme_request(SchemeRequest request
   BridgeCall call;
   // The web engine hands over the URI it requested; one it could not have
   // made gives the empty key, which no grant holds.
-  if (auto uri = PageUrl::parse_relaxed(request.uri)) call.key = valid_utf8(percent_decode(key_path(*uri)));
+  if (auto key = plain_key(request.uri))
+    call.key = valid_utf8(*key);
+  else if (auto uri = PageUrl::parse_relaxed(request.uri))
+    call.key = valid_utf8(percent_decode(key_path(*uri)));
 
   std::string media_type = "application/octet-stream";
   if (auto type = find_header(request.headers, "Content-Type"); type && is_visible_header_text(*type)) {

@@ -90,24 +90,30 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
   }
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   if (body) {
-    // WebKit hands the whole body as an in-memory stream: this does not
-    // block, and its size is known, so the body is read in one go.
+    // WebKit hands the whole body as an in-memory stream, so reads do not
+    // block.  A call's body fits one read; a larger one is sized first and
+    // read in one go rather than grown chunk by chunk.
+    std::uint8_t chunk[16384];
+    gssize got = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr);
+    if (got > 0) out.body.assign(chunk, chunk + got);
     auto* seekable = G_IS_SEEKABLE(body.get()) ? G_SEEKABLE(body.get()) : nullptr;
-    if (seekable && g_seekable_can_seek(seekable) && g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
-      goffset size = g_seekable_tell(seekable);
-      if (g_seekable_seek(seekable, 0, G_SEEK_SET, nullptr, nullptr) && size > 0) {
-        out.body.resize(static_cast<std::size_t>(size));
-        gsize got = 0;
-        g_input_stream_read_all(body.get(), out.body.data(), out.body.size(), &got, nullptr, nullptr);
-        out.body.resize(got);
+    if (got == static_cast<gssize>(sizeof chunk) && seekable && g_seekable_can_seek(seekable)) {
+      goffset at = g_seekable_tell(seekable);
+      if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+        goffset end = g_seekable_tell(seekable);
+        if (g_seekable_seek(seekable, at, G_SEEK_SET, nullptr, nullptr) && end > at) {
+          const std::size_t head = out.body.size();
+          out.body.resize(head + static_cast<std::size_t>(end - at));
+          gsize read = 0;
+          g_input_stream_read_all(body.get(), out.body.data() + head, out.body.size() - head, &read, nullptr, nullptr);
+          out.body.resize(head + read);
+        }
       }
     }
     // Whatever the size did not tell (or all of it, from another stream).
-    std::uint8_t chunk[65536];
-    while (true) {
-      gssize got = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr);
-      if (got <= 0) break;
-      out.body.insert(out.body.end(), chunk, chunk + got);
+    while (got > 0) {
+      got = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr);
+      if (got > 0) out.body.insert(out.body.end(), chunk, chunk + got);
     }
   }
   return out;
@@ -124,17 +130,21 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     auto held = std::make_shared<MainThreadRequest>(app, request);
     ReplySlot::Deliver way_back = [held](BridgeReply reply) {
-      auto finish = [held, answer = std::make_shared<SchemeAnswer>(scheme_reply_answer(std::move(reply)))]() {
+      auto finish = [held](SchemeAnswer answer) {
         try {
-          finish_request(held->get(), std::move(*answer));
+          finish_request(held->get(), std::move(answer));
         } catch (const std::exception& e) {
           std::fprintf(stderr, "zarvo: could not finish a bridge answer: %s\n", e.what());
         }
       };
-      if (held->app().on_main_thread())
-        finish();
-      else
-        held->app().send_to_main(std::move(finish));
+      if (held->app().on_main_thread()) {
+        finish(scheme_reply_answer(std::move(reply)));
+        return;
+      }
+      held->app().send_to_main(
+          [finish, answer = std::make_shared<SchemeAnswer>(scheme_reply_answer(std::move(reply)))] {
+            finish(std::move(*answer));
+          });
     };
     ShellHandle handle = app;
     // The answer needs no document check: WebKit ends the request with the

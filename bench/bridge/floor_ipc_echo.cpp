@@ -3,7 +3,8 @@
 // body with the request's content type; the page is the benchmark's own,
 // served from a "zarvo" scheme as in the framework.  "ipc://localhost/report"
 // prints the page's figures as one JSON line and ends the program.
-//   bridge-floor-ipc-echo [QUERY]
+//   bridge-floor-ipc-echo [QUERY]     QUERY as the framework program's, and
+//                                     "wire=1" for the shell's headers
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -18,19 +19,30 @@
 namespace {
 
 constexpr const char* page_prefix = R"(
-function benchSmall(i) {
-  return fetch('ipc://localhost/ping', { method: 'POST', body: JSON.stringify({ i: i }),
-    headers: { 'Content-Type': 'application/json' } }).then((r) => r.json());
+// With "wire=1" the calls carry what the shell's wire format asks of every
+// call (the three bridge request headers, and the answer's two headers
+// read), so the floor shows what that format costs by itself.
+const wire = new URLSearchParams(location.search).get('wire') === '1';
+let wireId = 3000000000;
+function floorCall(path, body, type) {
+  const headers = { 'Content-Type': type };
+  if (wire) {
+    headers['Zarvo-Callback'] = String(wireId++);
+    headers['Zarvo-Error'] = String(wireId++);
+    headers['Zarvo-Invoke-Key'] = 'rq6Zk0L{vK:x5^s>1!Dv';
+  }
+  return fetch('ipc://localhost/' + path, { method: 'POST', body: body, headers: headers }).then((r) => {
+    if (wire && r.headers.get('Zarvo-Response') !== 'ok') throw new Error('no Zarvo-Response');
+    const answered = wire ? (r.headers.get('Content-Type') || '').split(',')[0] : type;
+    return answered === 'application/json' ? r.json() : r.arrayBuffer();
+  });
 }
+function benchSmall(i) { return floorCall('ping', JSON.stringify({ i: i }), 'application/json'); }
 // The floor has no permissions: a refused call costs it an echo.
 function benchRefused(i) {
-  return fetch('ipc://localhost/refused', { method: 'POST', body: JSON.stringify({ i: i }),
-    headers: { 'Content-Type': 'application/json' } }).then((r) => r.json()).then((a) => a.i === i);
+  return floorCall('refused', JSON.stringify({ i: i }), 'application/json').then((a) => a.i === i);
 }
-function benchBulk(bytes) {
-  return fetch('ipc://localhost/bulk', { method: 'POST', body: bytes,
-    headers: { 'Content-Type': 'application/octet-stream' } }).then((r) => r.arrayBuffer());
-}
+function benchBulk(bytes) { return floorCall('bulk', bytes, 'application/octet-stream'); }
 function benchReport(results) {
   fetch('ipc://localhost/report', { method: 'POST', body: JSON.stringify(results),
     headers: { 'Content-Type': 'application/json' } });

@@ -3,7 +3,7 @@
 // transport, scheme carrier, admission and dispatch; "refused" is a command
 // of the plug-in that the grant leaves out.  Prints one JSON line
 // with the page's figures and ends.
-//   bridge-roundtrip-app [QUERY]     QUERY: e.g. "calls=2000&bulk=9"
+//   bridge-roundtrip-app [QUERY]     QUERY: e.g. "calls=10000&batch=500&bulk=9"
 #include <cstdio>
 #include <string>
 

@@ -5,7 +5,8 @@
 // benchReport(results).
 (async function () {
   const params = new URLSearchParams(location.search);
-  const smallCalls = Number(params.get('calls') || 2000);
+  const smallCalls = Number(params.get('calls') || 10000);
+  const batch = Number(params.get('batch') || 500);
   const bulkRuns = Number(params.get('bulk') || 9);
   const bulkBytes = 10 * 1000 * 1000;
   const median = (xs) => {
@@ -18,10 +19,10 @@
       await benchSmall(i);  // warm-up
       await benchRefused(i);
     }
-    // The page's clock is coarse (about 1 ms): each sample is one batch of
-    // sequential calls, divided by the batch size.  Granted and refused
-    // batches alternate, so both see the same load.
-    const batch = 100;
+    // The page's clock ticks in whole milliseconds: each sample is one
+    // batch of sequential calls, divided by the batch size, so a batch of
+    // 500 reads to 2 us.  Granted and refused batches alternate, so both
+    // see the same load.
     const small = [];
     const refused = [];
     for (let b = 0; b * batch < smallCalls; b++) {

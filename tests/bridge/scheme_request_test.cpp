@@ -90,6 +90,10 @@ std::vector<FailureCase> failure_cases() {
       {"opaque origin", with(good_headers(), "Origin", "null"), "{}", true, "Origin header is not a valid URL"},
       {"origin without host", with(good_headers(), "Origin", "https://"), "{}", true,
        "Origin header is not a valid URL"},
+      {"origin port out of range", with(good_headers(), "Origin", "https://app.example:65536"), "{}", true,
+       "Origin header is not a valid URL"},
+      {"origin with a blank host", with(good_headers(), "Origin", "https://a b"), "{}", true,
+       "Origin header is not a valid URL"},
       {"missing callback", without(good_headers(), "Zarvo-Callback"), "{}", true, "missing Zarvo-Callback header"},
       {"callback not text", with(good_headers(), "Zarvo-Callback", "1\x7f"), "{}", true,
        "Zarvo callback header value must be a string"},
@@ -186,6 +190,15 @@ TEST(SchemeRequest, BodyFollowsTheContentType) {
   }
 }
 
+TEST(SchemeRequest, OriginsOfEveryValidFormBecomeThePageUrl) {
+  for (std::string origin : {"zarvo://localhost", "https://App.Example:8443", "http://127.0.0.1:47443",
+                             "https://app.example:65535", "x1+.-://h", "https://[::1]:8443", "https://%61.example"}) {
+    auto reading = read_scheme_request({"POST", "ipc://localhost/k", with(good_headers(), "Origin", origin), {}}, true);
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(reading)) << origin;
+    EXPECT_EQ(std::get<BridgeCall>(reading).page_url, origin);
+  }
+}
+
 TEST(SchemeRequest, KeyPathIsDecodedWithInvalidUtf8Replaced) {
   struct Row {
     std::string uri, key;
@@ -197,6 +210,15 @@ TEST(SchemeRequest, KeyPathIsDecodedWithInvalidUtf8Replaced) {
       {"ipc://localhost/100%", "100%"},
       {"ipc://localhost/", ""},
       {"ipc://localhost", ""},
+      // Escapes in either case, of reserved and unreserved characters alike.
+      {"ipc://localhost/%41%7c%2F", "A|/"},
+      {"ipc://localhost/a|b:c@d!$&'()*+,;=-._~", "a|b:c@d!$&'()*+,;=-._~"},
+      // Dot segments, written or escaped, are removed like the parser does.
+      {"ipc://localhost/..", ""},
+      {"ipc://localhost/%2e%2E", ""},
+      {"ipc://localhost/a%2e", "a."},
+      {"ipc://localhost/a/../b", "b"},
+      {"ipc://localhost/k?x=1", "k"},
   };
   for (const auto& row : rows) {
     auto reading = read_scheme_request({"POST", row.uri, good_headers(), {}}, true);
