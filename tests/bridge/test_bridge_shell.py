@@ -24,10 +24,14 @@ function report(name, value) {
 window.addEventListener('error', function (e) { report('page-error', String(e.message)); });
 const answers = [];
 const entries = Headers.prototype.entries;
+// Only the answers to this page's own calls count: the page scripts of
+// the plug-ins and modules may make calls of their own at load.
+const OWN_KEYS = new Set(['plugin:window|close', 'plugin:tray|new', 'plugin:notification|batch', 'do_it',
+                          'plugin:app|version']);
 function note(response, text) {
-  if (!String(response.url).startsWith('ipc:')) return;
-  // The notification plug-in's page script asks at load, not this page.
-  if (String(response.url).endsWith('is_permission_granted')) return;
+  const url = String(response.url);
+  if (!url.startsWith('ipc://localhost/')) return;
+  if (!OWN_KEYS.has(decodeURIComponent(url.slice('ipc://localhost/'.length)))) return;
   const headers = {};
   for (const [name, value] of entries.call(response.headers)) headers[name.toLowerCase()] = value;
   answers.push({url: response.url, status: response.status, headers: headers, body: text});
