@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <glib.h>
+
 #include "permissions/page_url.hpp"
 #include "shell/base/ascii_case.hpp"
 #include "shell/base/header_text.hpp"
@@ -61,10 +63,6 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   }
 }
 
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // The key is the request path without its "/", the query left out.
 std::string_view key_path(const PageUrl& uri) {
   std::string_view path = uri.path();
@@ -83,8 +81,8 @@ std::optional<std::string> plain_key(std::string_view uri) {
   std::string_view segment = uri.substr(prefix.size());
   for (std::size_t i = 0; i < segment.size(); ++i) {
     char c = segment[i];
-    if (is_ascii_alnum(c) || std::string_view("-._~!$&'()*+,;=:@|").find(c) != std::string_view::npos) continue;
-    if (c == '%' && i + 2 < segment.size() && is_hex_digit(segment[i + 1]) && is_hex_digit(segment[i + 2])) {
+    if (g_ascii_isalnum(c) || std::string_view("-._~!$&'()*+,;=:@|").find(c) != std::string_view::npos) continue;
+    if (c == '%' && i + 2 < segment.size() && g_ascii_isxdigit(segment[i + 1]) && g_ascii_isxdigit(segment[i + 2])) {
       i += 2;
       continue;
     }
@@ -99,19 +97,19 @@ std::optional<std::string> plain_key(std::string_view uri) {
 // in which a web engine writes the Origin of a page: valid without a parse.
 bool is_plain_origin(std::string_view text) {
   std::size_t at = 0;
-  if (text.empty() || !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
-  while (at < text.size() && (is_ascii_alnum(text[at]) || text[at] == '+' || text[at] == '-' || text[at] == '.')) ++at;
+  if (text.empty() || !g_ascii_isalpha(text[0])) return false;
+  while (at < text.size() && (g_ascii_isalnum(text[at]) || text[at] == '+' || text[at] == '-' || text[at] == '.')) ++at;
   if (text.substr(at, 3) != "://") return false;
   at += 3;
   std::size_t host_start = at;
-  while (at < text.size() && (is_ascii_alnum(text[at]) || text[at] == '-' || text[at] == '.')) ++at;
+  while (at < text.size() && (g_ascii_isalnum(text[at]) || text[at] == '-' || text[at] == '.')) ++at;
   if (at == host_start) return false;
   if (at == text.size()) return true;
   if (text[at] != ':') return false;
   std::string_view port = text.substr(at + 1);
   // Up to four digits is always a valid port; longer ones go to the parser.
   if (port.empty() || port.size() > 4) return false;
-  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+  return std::ranges::all_of(port, [](char c) { return g_ascii_isdigit(c); });
 }
 
 // A URL that names an authority needs a host; GLib's parser takes blanks in

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <random>
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/base/home_directory.hpp"
 #include "shell/base/os_error_text.hpp"
+#include "shell/base/os_random.hpp"
 
 namespace zarvo {
 namespace fs = std::filesystem;
@@ -25,8 +25,8 @@ std::optional<fs::path> home_dir(const EnvLookup& env) {
 
 std::string random_suffix() {
   static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 6> raw{};
-  if (getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
+  std::array<std::uint8_t, 6> raw{};
+  if (!fill_from_os_random(raw)) {
     std::random_device rd;
     for (auto& b : raw) b = static_cast<unsigned char>(rd());
   }
