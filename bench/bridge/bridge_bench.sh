@@ -1,8 +1,13 @@
 #!/bin/sh
-# Runs the framework-layer program, the floor, and the floor with the shell's
-# wire format ("wire": the bridge's request headers and answer headers)
-# alternately under Xvfb and prints each run's figures, then the medians and
-# the ratios.
+# Runs alternately under Xvfb, and prints each run's figures, then the
+# medians and the ratios:
+#   framework  the framework-layer program, its page calling the page API
+#   direct     the same, the page posting the bridge's wire format itself
+#   echo       the same, the page posting it to the floor's handler
+#   floor      the floor program
+#   wire       the floor, its page posting the bridge's wire format
+# So framework/direct is the page API, direct/echo the shell's handling of a
+# call, echo/wire the rest of the shell's process, wire/floor the format.
 #   bridge_bench.sh ROUNDTRIP_APP FLOOR_PROGRAM   (RUNS, CALLS, BATCH, BULK: counts)
 set -eu
 app=$1
@@ -13,10 +18,11 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 i=0
 while [ "$i" -lt "$runs" ]; do
-  for which in app floor wire; do
+  for which in app direct echo floor wire; do
     program=$floor
     args=$query
-    if [ "$which" = app ]; then program=$app; fi
+    case $which in app | direct | echo) program=$app ;; esac
+    case $which in direct | echo) args="$query&$which=1" ;; esac
     if [ "$which" = wire ]; then args="$query&wire=1"; fi
     # Each run has a data folder of its own and is bounded in time.
     XDG_DATA_HOME="$out/data-$which-$i" timeout 300 \
@@ -26,10 +32,10 @@ while [ "$i" -lt "$runs" ]; do
   done
   i=$((i + 1))
 done
-python3 - "$out/app.jsonl" "$out/floor.jsonl" "$out/wire.jsonl" <<'PY'
+python3 - "$out/app.jsonl" "$out/direct.jsonl" "$out/echo.jsonl" "$out/floor.jsonl" "$out/wire.jsonl" <<'PY'
 import json, statistics, sys
-runs = [[json.loads(l) for l in open(p)] for p in sys.argv[1:4]]
-for name, rows in zip(("framework", "floor", "wire"), runs):
+runs = [[json.loads(l) for l in open(p)] for p in sys.argv[1:6]]
+for name, rows in zip(("framework", "direct", "echo", "floor", "wire"), runs):
     for r in rows:
         if "error" in r:
             sys.exit("%s: %s" % (name, r["error"]))
@@ -37,7 +43,7 @@ for name, rows in zip(("framework", "floor", "wire"), runs):
               " 10 MB echo median %.1f ms, %.0f MB/s"
               % (name, r["small_median_ms"], r["small_p90_ms"], r["refused_median_ms"], r["refused_p90_ms"],
                  r["small_calls"], r["bulk_median_ms"], r["bulk_mb_per_s"]))
-app, floor, wire = runs
+app, direct, echo, floor, wire = runs
 med = lambda rows, k: statistics.median(r[k] for r in rows)
 # The programs alternate; a round's runs saw about the same load, so the
 # median of the rounds' ratios is steadier than the ratio of the medians.
@@ -47,11 +53,13 @@ keys = (("granted call median", "small_median_ms"), ("granted call p90", "small_
 for label, key in keys:
     print("%-20s framework / floor: %.2fx (round by round %.2fx; aim <= 1.05x)"
           % (label, med(app, key) / med(floor, key), paired(app, floor, key)))
-# What the wire format costs the floor, and what is left to the shell.
+# The gap, step by step from the floor to the framework program.
+steps = (("wire / floor", wire, floor), ("echo / wire", echo, wire),
+         ("direct / echo", direct, echo), ("framework / direct", app, direct))
 for label, key in keys:
-    print("%-20s wire / floor: %.2fx, framework / wire: %.2fx (round by round %.2fx, %.2fx)"
-          % (label, med(wire, key) / med(floor, key), med(app, key) / med(wire, key),
-             paired(wire, floor, key), paired(app, wire, key)))
+    print("%-20s %s" % (label, ", ".join("%s %.2fx (%.2fx)" % (name, med(a, key) / med(b, key), paired(a, b, key))
+                                         for name, a, b in steps)))
+print("(each: ratio of the medians, and in brackets the median of the rounds' ratios)")
 print("bulk throughput      framework / floor: %.2fx (aim >= 0.8x)"
       % (med(app, "bulk_mb_per_s") / med(floor, "bulk_mb_per_s")))
 PY

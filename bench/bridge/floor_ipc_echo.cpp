@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge_bench_page_js.hpp"
+#include "echo_scheme.hpp"
 
 namespace {
 
@@ -57,49 +58,22 @@ std::string page_html() {
   return html;
 }
 
-void finish(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Zarvo-Response");
-  soup_message_headers_append(headers, "Zarvo-Response", "ok");
-  soup_message_headers_append(headers, "Content-Type", type);
-  webkit_uri_scheme_response_set_content_type(response, type);
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
-
 void on_page(WebKitURISchemeRequest* request, gpointer data) {
   auto* html = static_cast<std::string*>(data);
   GBytes* body = g_bytes_new_static(html->data(), html->size());
-  finish(request, body, "text/html");
+  bridge_bench::finish_echo(request, body, "text/html");
   g_bytes_unref(body);
 }
 
 void on_ipc(WebKitURISchemeRequest* request, gpointer) {
-  std::vector<char> bytes;
-  if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
-    char chunk[65536];
-    gssize got;
-    while ((got = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr)) > 0)
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    g_object_unref(in);
-  }
+  std::vector<char> bytes = bridge_bench::read_echo_body(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (path && std::strcmp(path, "/report") == 0) {
     std::printf("%.*s\n", static_cast<int>(bytes.size()), bytes.data());
     std::fflush(stdout);
     gtk_main_quit();
   }
-  SoupMessageHeaders* in_headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* type = in_headers ? soup_message_headers_get_one(in_headers, "Content-Type") : nullptr;
-  GBytes* body = g_bytes_new(bytes.data(), bytes.size());
-  finish(request, body, type ? type : "application/octet-stream");
-  g_bytes_unref(body);
+  bridge_bench::answer_echo(request, bytes);
 }
 
 }  // namespace

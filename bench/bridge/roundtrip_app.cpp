@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge_bench_page_js.hpp"
+#include "echo_scheme.hpp"
 #include "local_page_app.hpp"
+#include "shell/core/app_manager.hpp"
 #include "shell/core/shell_handle.hpp"
 
 namespace {
@@ -18,20 +20,80 @@ namespace {
 using nlohmann::json;
 using namespace zarvo;
 
+// With "direct=1" the page leaves the page API out and posts the bridge's
+// wire format itself (the run's key comes from the plug-in's page script),
+// so the run shows the shell's native side alone against the floor's.  With
+// "echo=1" it posts the same to "echo", which this program serves with the
+// floor's own handler: what is left against the floor is the process.
 constexpr std::string_view page_prefix = R"(
 const I = window.__ZARVO_INTERNALS__;
-function benchSmall(i) { return I.invoke('plugin:bench|ping', { i: i }); }
+const mode = new URLSearchParams(location.search);
+const direct = mode.get('direct') === '1';
+const echo = mode.get('echo') === '1';
+let wireId = 3000000000;
+function wireCall(url, body, type) {
+  const headers = { 'Content-Type': type, 'Zarvo-Callback': String(wireId++), 'Zarvo-Error': String(wireId++),
+    'Zarvo-Invoke-Key': window.__BENCH_DIRECT_KEY__ };
+  return fetch(url, { method: 'POST', body: body, headers: headers }).then((r) => {
+    const ok = r.headers.get('Zarvo-Response') === 'ok';
+    const answered = (r.headers.get('Content-Type') || '').split(',')[0];
+    return (answered === 'application/json' ? r.json() : r.arrayBuffer()).then((v) => ok ? v : Promise.reject(v));
+  });
+}
+function typed(payload) {
+  return payload instanceof Uint8Array ? [payload, 'application/octet-stream']
+                                       : [JSON.stringify(payload), 'application/json'];
+}
+// The echo scheme is registered once the window is up: the first calls wait
+// until it answers.
+let echoOpen = !echo;
+const echoReady = echo ? (async () => {
+  for (let tries = 0; ; tries++) {
+    try {
+      await wireCall('echo://localhost/ping', '{}', 'application/json');
+      echoOpen = true;
+      return;
+    } catch (e) {
+      if (tries > 200) throw e;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  }
+})() : null;
+function call(command, path, payload) {
+  if (echo && path) {
+    const [body, type] = typed(payload);
+    const url = 'echo://localhost/' + path;
+    return echoOpen ? wireCall(url, body, type) : echoReady.then(() => wireCall(url, body, type));
+  }
+  if (!direct && !echo) return I.invoke(command, payload);
+  const [body, type] = typed(payload);
+  return wireCall('ipc://localhost/' + encodeURIComponent(command), body, type);
+}
+function benchSmall(i) { return call('plugin:bench|ping', 'ping', { i: i }); }
+// The echo has no permissions: a refused call costs it an echo, as the floor.
 function benchRefused(i) {
-  return I.invoke('plugin:bench|refused', { i: i }).then(() => false,
+  if (echo) return call('plugin:bench|refused', 'refused', { i: i }).then((a) => a.i === i);
+  return call('plugin:bench|refused', null, { i: i }).then(() => false,
     (e) => e === 'Command plugin:bench|refused not allowed by ACL');
 }
-function benchBulk(bytes) { return I.invoke('plugin:bench|bulk', bytes); }
-function benchReport(results) { I.invoke('plugin:bench|report', results); }
+function benchBulk(bytes) { return call('plugin:bench|bulk', 'bulk', bytes); }
+function benchReport(results) { call('plugin:bench|report', null, results); }
 )";
 
 class BenchPlugin : public Module {
  public:
   std::string_view name() const override { return "bench"; }
+
+  std::expected<void, std::string> setup(ShellHandle& app, const json&) override {
+    key_ = app.manager().bridge_key();
+    return {};
+  }
+
+  // Only this benchmark hands its page the run's key, for "direct" and
+  // "echo"; the shell's own pages never see it.
+  std::optional<std::string> page_init_script() const override {
+    return "window.__BENCH_DIRECT_KEY__ = " + json(key_).dump() + ";";
+  }
 
   bool handle(ShellHandle& app, ModuleCall& call) override {
     if (call.command == "ping") {
@@ -46,6 +108,9 @@ class BenchPlugin : public Module {
     }
     return true;
   }
+
+ private:
+  std::string key_;
 };
 
 }  // namespace
@@ -55,7 +120,16 @@ int main(int argc, char** argv) {
   html += page_prefix;
   html += bridge_bench::roundtrip_page_js;
   html += "</script></body></html>";
-  return bridge_test::run_local_page_app({"com.example.zarvo-bridge-bench", std::move(html), argc > 1 ? argv[1] : "",
-                                          {"plugin:bench|ping", "plugin:bench|bulk", "plugin:bench|report"},
-                                          std::make_shared<BenchPlugin>()});
+  bridge_test::LocalPageApp app{"com.example.zarvo-bridge-bench", std::move(html), argc > 1 ? argv[1] : "",
+                                {"plugin:bench|ping", "plugin:bench|bulk", "plugin:bench|report"},
+                                std::make_shared<BenchPlugin>()};
+  app.on_setup = [](ShellApp& shell) {
+    auto view = shell.handle().manager().webviews().find("main");
+    WebKitWebContext* context = webkit_web_view_get_context(view->native());
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "echo");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "echo");
+    webkit_web_context_register_uri_scheme(context, "echo", bridge_bench::on_echo_request, nullptr, nullptr);
+  };
+  return bridge_test::run_local_page_app(std::move(app));
 }
