@@ -386,22 +386,35 @@ class Session:
         return log
 
     def start_display(self):
-        read_end, write_end = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=self._log("xvfb.log"),
-            start_new_session=True)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as f:
-            while not number.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
+        # Xvfb takes the first display number whose lock it can make; an X
+        # server starting at the same moment elsewhere (another test's, or a
+        # compositor's Xwayland) can take the sockets of that number first,
+        # and Xvfb then ends at once.  Another attempt picks another number.
+        attempts = 3
+        for attempt in range(1, attempts + 1):
+            log_name = "xvfb.log" if attempt == 1 else "xvfb-%d.log" % attempt
+            read_end, write_end = os.pipe()
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=self._log(log_name),
+                start_new_session=True)
+            os.close(write_end)
+            number = b""
+            with os.fdopen(read_end, "rb") as f:
+                while not number.endswith(b"\n"):
+                    chunk = f.read(1)
+                    if not chunk:
+                        break
+                    number += chunk
+            if number.endswith(b"\n"):
+                self.display = ":" + number.decode().strip()
+                return
+            self._xvfb.wait()
+        with open(os.path.join(self.tmp, "logs", log_name), "rb") as f:
+            tail = f.read()[-2000:].decode(errors="replace")
+        raise RuntimeError("Xvfb did not start (%d attempts); its last output:\n%s" % (attempts, tail))
 
     def start_dbus(self):
         socket_dir = os.path.join(self.tmp, "bus")
