@@ -22,8 +22,7 @@ while [ "$i" -lt "$runs" ]; do
     program=$floor
     args=$query
     case $which in app | direct | echo) program=$app ;; esac
-    case $which in direct | echo) args="$query&$which=1" ;; esac
-    if [ "$which" = wire ]; then args="$query&wire=1"; fi
+    case $which in direct | echo | wire) args="$query&$which=1" ;; esac
     # Each run has a data folder of its own and is bounded in time.
     XDG_DATA_HOME="$out/data-$which-$i" timeout 300 \
       xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$program" "$args" \

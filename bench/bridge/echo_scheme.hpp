@@ -7,12 +7,11 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <string>
 #include <vector>
 
 namespace bridge_bench {
 
-inline void finish_echo(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
+inline void finish_bench_request(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
@@ -44,7 +43,7 @@ inline void answer_echo(WebKitURISchemeRequest* request, const std::vector<char>
   SoupMessageHeaders* in_headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* type = in_headers ? soup_message_headers_get_one(in_headers, "Content-Type") : nullptr;
   GBytes* body = g_bytes_new(bytes.data(), bytes.size());
-  finish_echo(request, body, type ? type : "application/octet-stream");
+  finish_bench_request(request, body, type ? type : "application/octet-stream");
   g_bytes_unref(body);
 }
 

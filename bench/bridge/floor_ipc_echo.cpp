@@ -20,23 +20,14 @@
 namespace {
 
 constexpr const char* page_prefix = R"(
-// With "wire=1" the calls carry what the shell's wire format asks of every
-// call (the three bridge request headers, and the answer's two headers
-// read), so the floor shows what that format costs by itself.
+// With "wire=1" the calls go in the shell's wire format (wireCall), so the
+// floor shows what that format costs by itself.
 const wire = new URLSearchParams(location.search).get('wire') === '1';
-let wireId = 3000000000;
 function floorCall(path, body, type) {
-  const headers = { 'Content-Type': type };
-  if (wire) {
-    headers['Zarvo-Callback'] = String(wireId++);
-    headers['Zarvo-Error'] = String(wireId++);
-    headers['Zarvo-Invoke-Key'] = 'rq6Zk0L{vK:x5^s>1!Dv';
-  }
-  return fetch('ipc://localhost/' + path, { method: 'POST', body: body, headers: headers }).then((r) => {
-    if (wire && r.headers.get('Zarvo-Response') !== 'ok') throw new Error('no Zarvo-Response');
-    const answered = wire ? (r.headers.get('Content-Type') || '').split(',')[0] : type;
-    return answered === 'application/json' ? r.json() : r.arrayBuffer();
-  });
+  const url = 'ipc://localhost/' + path;
+  if (wire) return wireCall(url, body, type, 'rq6Zk0L{vK:x5^s>1!Dv');
+  return fetch(url, { method: 'POST', body: body, headers: { 'Content-Type': type } })
+    .then((r) => type === 'application/json' ? r.json() : r.arrayBuffer());
 }
 function benchSmall(i) { return floorCall('ping', JSON.stringify({ i: i }), 'application/json'); }
 // The floor has no permissions: a refused call costs it an echo.
@@ -52,6 +43,7 @@ function benchReport(results) {
 
 std::string page_html() {
   std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body><script>";
+  html += bridge_bench::wire_call_js;
   html += page_prefix;
   html += bridge_bench::roundtrip_page_js;
   html += "</script></body></html>";
@@ -61,7 +53,7 @@ std::string page_html() {
 void on_page(WebKitURISchemeRequest* request, gpointer data) {
   auto* html = static_cast<std::string*>(data);
   GBytes* body = g_bytes_new_static(html->data(), html->size());
-  bridge_bench::finish_echo(request, body, "text/html");
+  bridge_bench::finish_bench_request(request, body, "text/html");
   g_bytes_unref(body);
 }
 

@@ -30,16 +30,7 @@ const I = window.__ZARVO_INTERNALS__;
 const mode = new URLSearchParams(location.search);
 const direct = mode.get('direct') === '1';
 const echo = mode.get('echo') === '1';
-let wireId = 3000000000;
-function wireCall(url, body, type) {
-  const headers = { 'Content-Type': type, 'Zarvo-Callback': String(wireId++), 'Zarvo-Error': String(wireId++),
-    'Zarvo-Invoke-Key': window.__BENCH_DIRECT_KEY__ };
-  return fetch(url, { method: 'POST', body: body, headers: headers }).then((r) => {
-    const ok = r.headers.get('Zarvo-Response') === 'ok';
-    const answered = (r.headers.get('Content-Type') || '').split(',')[0];
-    return (answered === 'application/json' ? r.json() : r.arrayBuffer()).then((v) => ok ? v : Promise.reject(v));
-  });
-}
+const key = window.__BENCH_DIRECT_KEY__;
 function typed(payload) {
   return payload instanceof Uint8Array ? [payload, 'application/octet-stream']
                                        : [JSON.stringify(payload), 'application/json'];
@@ -50,7 +41,7 @@ let echoOpen = !echo;
 const echoReady = echo ? (async () => {
   for (let tries = 0; ; tries++) {
     try {
-      await wireCall('echo://localhost/ping', '{}', 'application/json');
+      await wireCall('echo://localhost/ping', '{}', 'application/json', key);
       echoOpen = true;
       return;
     } catch (e) {
@@ -63,11 +54,11 @@ function call(command, path, payload) {
   if (echo && path) {
     const [body, type] = typed(payload);
     const url = 'echo://localhost/' + path;
-    return echoOpen ? wireCall(url, body, type) : echoReady.then(() => wireCall(url, body, type));
+    return echoOpen ? wireCall(url, body, type, key) : echoReady.then(() => wireCall(url, body, type, key));
   }
   if (!direct && !echo) return I.invoke(command, payload);
   const [body, type] = typed(payload);
-  return wireCall('ipc://localhost/' + encodeURIComponent(command), body, type);
+  return wireCall('ipc://localhost/' + encodeURIComponent(command), body, type, key);
 }
 function benchSmall(i) { return call('plugin:bench|ping', 'ping', { i: i }); }
 // The echo has no permissions: a refused call costs it an echo, as the floor.
@@ -117,6 +108,7 @@ class BenchPlugin : public Module {
 
 int main(int argc, char** argv) {
   std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body><script>";
+  html += bridge_bench::wire_call_js;
   html += page_prefix;
   html += bridge_bench::roundtrip_page_js;
   html += "</script></body></html>";
