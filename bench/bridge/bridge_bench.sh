@@ -16,9 +16,13 @@ runs=${RUNS:-5}
 query="calls=${CALLS:-10000}&batch=${BATCH:-500}&bulk=${BULK:-9}"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+programs="app direct echo floor wire"
 i=0
 while [ "$i" -lt "$runs" ]; do
-  for which in app direct echo floor wire; do
+  # Each round starts one program later, so that no program always runs
+  # first, just after the last round's processes have ended.
+  order=$(echo $programs | awk -v r="$i" '{ for (k = 0; k < NF; k++) printf "%s ", $((k + r) % NF + 1) }')
+  for which in $order; do
     program=$floor
     args=$query
     case $which in app | direct | echo) program=$app ;; esac
