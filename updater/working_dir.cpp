@@ -77,7 +77,14 @@ UpdateResult<WorkingDir> make_working_dir(const fs::path& location, std::string_
   for (int attempt = 0; attempt < 65536; ++attempt) {
     fs::path candidate = location / (std::string(prefix) + random_suffix());
     // Owner-only from the start: nobody else may look in or swap files.
-    if (mkdir(candidate.c_str(), 0700) == 0) return WorkingDir(candidate);
+    if (mkdir(candidate.c_str(), 0700) == 0) {
+      // The umask may have taken the owner's own bits, and the package is
+      // written in here next.
+      if (chmod(candidate.c_str(), 0700) == 0) return WorkingDir(candidate);
+      int failure = errno;
+      rmdir(candidate.c_str());
+      return update_error(system_message(failure));
+    }
     if (errno != EEXIST) return update_error(system_message(errno));
   }
   return update_error(system_message(EEXIST));

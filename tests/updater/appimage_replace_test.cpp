@@ -87,6 +87,26 @@ TEST_F(AppImageReplace, WorkingDirIsOwnerOnlyOnTheTargetsDevice) {
                                              ReplaceStep::dir_synced}));
 }
 
+// A umask that takes the owner's own bits must not leave a working folder
+// the package cannot be written into.
+TEST_F(AppImageReplace, WorkingDirIsOwnerWritableUnderAnyUmask) {
+  mode_t old_mask = ::umask(0277);
+  unsigned dir_mode = 0;
+  auto o = options();
+  o.on_step = [&](ReplaceStep step) {
+    if (step != ReplaceStep::working_dir_made) return;
+    auto made = names_with_prefix(tmp_, "zarvo_current_app");
+    if (made.size() == 1) dir_mode = mode_of(tmp_ / made[0]);
+  };
+  auto r = replace_appimage(target_, bytes_of("new"), o);
+  ::umask(old_mask);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(dir_mode, 0700u);
+  EXPECT_EQ(content_of(target_), "new");
+  EXPECT_EQ(mode_of(target_), 0751u);
+  expect_no_working_dirs();
+}
+
 TEST_F(AppImageReplace, ArchiveGivesTheFirstRegularAppImageEntryWithItsBits) {
   auto package = make_tar_gz({
       TarEntry::file("README", "read me", 0644),
