@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -50,16 +51,17 @@ bool write_package(const fs::path& file, std::span<const std::uint8_t> package) 
   return ::close(fd) == 0 && ok;
 }
 
-// Standard output of a password dialog with white space trimmed, or nothing.
-SecretText ask_password(const std::vector<std::string>& dialog) {
+// Standard output of a password dialog that ended well, white space trimmed
+// (it may be empty: that is the password given), or nothing.
+std::optional<SecretText> ask_password(const std::vector<std::string>& dialog) {
   auto run = run_child(dialog, ChildStreams::capture_stdout);
-  if (!run) return {};
+  if (!run) return std::nullopt;
   SecretText output(std::move(run->output));
-  if (run->status != 0) return {};
+  if (run->status != 0) return std::nullopt;
   auto& s = output.text();
   const char* space = " \t\r\n\f\v";
   auto last = s.find_last_not_of(space);
-  if (last == std::string::npos) return {};
+  if (last == std::string::npos) return SecretText();
   auto first = s.find_first_not_of(space);
   std::string trimmed;
   trimmed.reserve(last - first + 2);  // room for the line feed, no reallocation later
@@ -88,14 +90,14 @@ UpdateResult<void> install_system_package(const SystemPackageMethod& method, std
   if (auto run = run_child({"pkexec", program, option, path}, ChildStreams::inherit); run && run->status == 0)
     return {};
 
-  SecretText password = ask_password({"zenity", "--password", "--title=Authentication Required",
-                                      "--text=Enter your password to install the update:"});
-  if (password.empty()) password = ask_password({"kdialog", "--password", "Enter your password to install the update:"});
+  auto password = ask_password({"zenity", "--password", "--title=Authentication Required",
+                                "--text=Enter your password to install the update:"});
+  if (!password) password = ask_password({"kdialog", "--password", "Enter your password to install the update:"});
 
-  if (!password.empty()) {
-    password.text().push_back('\n');
-    auto run = run_child({"sudo", "-S", program, option, path}, ChildStreams::feed_stdin, password.text());
-    password.wipe();
+  if (password) {
+    password->text().push_back('\n');
+    auto run = run_child({"sudo", "-S", program, option, path}, ChildStreams::feed_stdin, password->text());
+    password->wipe();
     if (!run) return std::unexpected(run.error());
     if (run->status == 0) return {};
   }

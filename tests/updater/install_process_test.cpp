@@ -236,6 +236,22 @@ TEST_P(SystemPackageMethod, ZenityPasswordGoesToSudoOnStandardInputOnly) {
   for (const auto& line : {c[0], c[1], c[2]}) EXPECT_EQ(line.find("s3cret"), std::string::npos);
 }
 
+// A dialog that ends well with nothing typed gave the empty password: no
+// second dialog, and sudo reads an empty line.
+TEST_P(SystemPackageMethod, AnEmptyPasswordIsStillAPassword) {
+  set("pkexec", 1);
+  set("zenity", 0, " \n");
+  set("kdialog", 0, "pw\n");
+  set("sudo", 0);
+  EXPECT_EQ(install(GetParam().package), "OK");
+  auto c = calls();
+  ASSERT_GE(c.size(), 4u) << testing::PrintToString(c);
+  EXPECT_TRUE(c[1].starts_with("zenity --password")) << c[1];
+  expect_call(c[2], "sudo -S");
+  EXPECT_EQ(c[3], "stdin:");
+  for (const auto& line : c) EXPECT_FALSE(line.starts_with("kdialog")) << line;
+}
+
 TEST_P(SystemPackageMethod, FullOrderEndingWithPlainSudo) {
   set("pkexec", 1);
   set("zenity", 1);
