@@ -161,6 +161,22 @@ std::optional<MenuKind> kind_from_text(std::string_view text) {
   return std::nullopt;
 }
 
+// An "About" object fits only when every detail it gives (null counts as
+// not given) has its type; other keys are ignored.
+bool about_info_fits(const nlohmann::json& about) {
+  static constexpr std::array<const char*, 9> text_keys{"name",      "version", "shortVersion", "comments", "copyright",
+                                                        "license",   "website", "websiteLabel", "credits"};
+  auto given = [&](const char* key) -> const nlohmann::json* {
+    auto it = about.find(key);
+    return it == about.end() || it->is_null() ? nullptr : &*it;
+  };
+  for (const char* key : text_keys)
+    if (const auto* v = given(key); v && !v->is_string()) return false;
+  if (const auto* v = given("authors"); v && !ArgReader<std::vector<std::string>>::read(*v)) return false;
+  if (const auto* v = given("icon"); v && !ImageArgument::from_json(*v)) return false;
+  return true;
+}
+
 std::expected<StockChoice, std::string> stock_item_from_json(const nlohmann::json& value) {
   if (value.is_string()) {
     const auto text = value.get<std::string>();
@@ -168,7 +184,7 @@ std::expected<StockChoice, std::string> stock_item_from_json(const nlohmann::jso
       if (name == text) return StockChoice{item, std::nullopt};
   } else if (value.is_object() && value.size() == 1 && value.contains("About")) {
     const auto& about = value.at("About");
-    if (about.is_null() || about.is_object()) return StockChoice{StockItem::about, about};
+    if (about.is_null() || (about.is_object() && about_info_fits(about))) return StockChoice{StockItem::about, about};
   }
   return std::unexpected(std::string("data did not match any of the stock menu items"));
 }

@@ -27,6 +27,12 @@ TEST(MenuItemSpec, TheFirstFormThatFits) {
       {R"({"item": "Separator", "text": "—"})", Form::stock},
       {R"({"item": {"About": null}})", Form::stock},
       {R"({"item": {"About": {"name": "X"}}, "checked": true, "text": "a"})", Form::stock},
+      {R"({"item": {"About": {"name": null, "authors": ["A", "B"], "icon": 42, "extra": 1}}})", Form::stock},
+      // An ill-typed detail: "About" is no stock item then.
+      {R"({"item": {"About": {"name": 5}}})", Form::none},
+      {R"({"item": {"About": {"name": 5}}, "text": "x"})", Form::plain},
+      {R"({"item": {"About": {"authors": ["A", 1]}}})", Form::none},
+      {R"({"item": {"About": {"icon": true}}})", Form::none},
       {R"({"text": "Bold", "checked": true})", Form::check},
       {R"({"text": "Bold", "checked": false, "handler": "__CHANNEL__:12", "accelerator": "Ctrl+B"})", Form::check},
       {R"({"text": "Home", "icon": "Home"})", Form::icon},
