@@ -84,7 +84,7 @@ std::optional<std::string> key_of(std::string_view lower) {
     if (k.token == lower) return std::string(k.gdk_name);
   if (lower == "pageup") return std::string("Page_Up");
   if (lower == "pagedown") return std::string("Page_Down");
-  if (lower.size() <= 3 && lower[0] == 'f') {
+  if (!lower.empty() && lower.size() <= 3 && lower[0] == 'f') {
     int n = 0;
     for (char c : lower.substr(1)) {
       if (c < '0' || c > '9') return std::nullopt;
