@@ -101,8 +101,8 @@ std::optional<std::string> quoted_value(std::string_view text) {
 
 }  // namespace
 
-std::string base_dir_code_out_of_range(std::uint64_t given) {
-  std::string text = "invalid value: " + std::to_string(given) + ", expected one of: ";
+std::string base_dir_code_out_of_range(std::string_view given) {
+  std::string text = "invalid value: " + std::string(given) + ", expected one of: ";
   for (auto code = first_base_dir_code; code <= last_base_dir_code; ++code) {
     if (code != first_base_dir_code) text += ", ";
     text += std::to_string(code);

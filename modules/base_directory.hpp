@@ -42,7 +42,7 @@ inline constexpr std::uint16_t first_base_dir_code = 1;
 inline constexpr std::uint16_t last_base_dir_code = 23;
 
 // "invalid value: 24, expected one of: 1, 2, …, 23".
-std::string base_dir_code_out_of_range(std::uint64_t given);
+std::string base_dir_code_out_of_range(std::string_view given);
 
 // What the resolution reads.  `variable` gives an environment variable's
 // value (none when unset); `account_home` the account entry's home.

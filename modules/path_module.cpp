@@ -19,10 +19,18 @@ namespace zarvo {
 template <>
 struct ArgReader<BaseDirCode> {
   static std::expected<BaseDirCode, std::string> read(const nlohmann::json& value) {
+    // Any whole number outside the codes names itself in the refusal, even
+    // one that no code type could hold.
+    if (value.is_number_integer()) {
+      bool outside = value.is_number_unsigned()
+                         ? value.get<std::uint64_t>() > last_base_dir_code
+                         : value.get<std::int64_t>() < first_base_dir_code || value.get<std::int64_t>() > last_base_dir_code;
+      if (outside) return std::unexpected(base_dir_code_out_of_range(value.dump()));
+    }
     auto number = ArgReader<std::uint16_t>::read(value);
     if (!number) return std::unexpected(number.error());
     if (*number < first_base_dir_code || *number > last_base_dir_code)
-      return std::unexpected(base_dir_code_out_of_range(*number));
+      return std::unexpected(base_dir_code_out_of_range(std::to_string(*number)));
     return static_cast<BaseDirCode>(*number);
   }
 };

@@ -206,7 +206,7 @@ TEST(BaseDirectory, ResourceDirectoryRulesInOrder) {
 }
 
 TEST(BaseDirectory, OutOfRangeReasonListsTheCodes) {
-  EXPECT_EQ(base_dir_code_out_of_range(24),
+  EXPECT_EQ(base_dir_code_out_of_range("24"),
             "invalid value: 24, expected one of: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
             "20, 21, 22, 23");
 }
