@@ -10,10 +10,11 @@ window.addEventListener('click', function (event) {
       break;
     }
   }
-  // SVG links hold their href in an animated value.
-  const href = link && (typeof link.href === 'string' ? link.href : link.href && link.href.baseVal);
+  // SVG links hold their href and target in animated values.
+  const text = (value) => (typeof value === 'string' ? value : value && value.baseVal);
+  const href = link && text(link.href);
   if (!href) return;
-  if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+  if (text(link.target) !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
   let url;
   try {
     url = new URL(href, document.baseURI);

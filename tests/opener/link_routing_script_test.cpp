@@ -73,9 +73,12 @@ TEST(LinkRoutingScript, WhichClicksGoToTheOpener) {
        R"({"prevented":true,"sent":[{"cmd":"plugin:opener|open_url","args":{"url":"tel:+12"}}]})"},
       {"click([link('http://x.example/', '_blank')])",
        R"({"prevented":true,"sent":[{"cmd":"plugin:opener|open_url","args":{"url":"http://x.example/"}}]})"},
+      // An SVG link: href and target are animated values.
+      {"click([{tagName: 'a', href: {baseVal: 'https://x.example/a'}, target: {baseVal: '_blank'}}])", routed_https},
       // Left to the web view.
       {"click([link('https://x.example/a')])", left},
       {"click([link('https://x.example/a', '_self')])", left},
+      {"click([{tagName: 'a', href: {baseVal: 'https://x.example/a'}, target: {baseVal: ''}}])", left},
       {"click([link('https://x.example/a', '_blank')], {meta: true})", left},
       {"click([link('https://x.example/a', '_blank')], {alt: true})", left},
       {"click([link('https://x.example/a', '_blank')], {button: 1})", left},
