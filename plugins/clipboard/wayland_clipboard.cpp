@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -53,19 +54,21 @@ struct RegistryDestroy {
   void operator()(wl_registry* r) const { wl_registry_destroy(r); }
 };
 
-// A connection and what its registry offers.
+// A connection and what its registry offers.  The registry keeps announcing
+// to its listener for as long as the connection serves, so what it writes to
+// stays at one address while the connection moves.
 struct Compositor {
   WaylandConnection display;
   std::unique_ptr<wl_registry, RegistryDestroy> registry;
-  Globals globals;
+  std::unique_ptr<Globals> globals;
 
   static std::expected<Compositor, std::string> connect() {
     auto display = connect_to_compositor();
     if (!display) return std::unexpected(display.error());
-    Compositor c{std::move(*display), nullptr, {}};
+    Compositor c{std::move(*display), nullptr, std::make_unique<Globals>()};
     c.registry.reset(wl_display_get_registry(c.display.get()));
     if (!c.registry) return std::unexpected(std::string(clipboard_error::wayland_communication));
-    wl_registry_add_listener(c.registry.get(), &Globals::listener, &c.globals);
+    wl_registry_add_listener(c.registry.get(), &Globals::listener, c.globals.get());
     if (wl_display_roundtrip(c.display.get()) < 0)
       return std::unexpected(std::string(clipboard_error::wayland_communication));
     return c;
@@ -73,8 +76,8 @@ struct Compositor {
 
   // The detail text when no clipboard can be set through it.
   std::optional<std::string> unusable() const {
-    if (globals.seats.empty()) return std::string(clipboard_error::no_seats);
-    if (!globals.ext_manager && !globals.wlr_manager)
+    if (globals->seats.empty()) return std::string(clipboard_error::no_seats);
+    if (!globals->ext_manager && !globals->wlr_manager)
       return clipboard_error::wayland_protocol_missing(WlrDataControl::manager_name, 1);
     return std::nullopt;
   }
@@ -102,8 +105,10 @@ class SelectionServer {
     wl_registry* registry = compositor_.registry.get();
     manager_ = static_cast<typename P::Manager*>(
         wl_registry_bind(registry, manager_global.name, P::manager_interface(), 1));
-    seats_.reserve(compositor_.globals.seats.size());
-    for (const Global& global : compositor_.globals.seats) {
+    // Seats announced from here on are not served: the write was for these.
+    const std::vector<Global> seats = compositor_.globals->seats;
+    seats_.reserve(seats.size());
+    for (const Global& global : seats) {
       auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, global.name, &wl_seat_interface, 1));
       SeatSelection& entry = seats_.emplace_back(SeatSelection{this, seat, nullptr, nullptr});
       entry.device = P::get_device(manager_, seat);
@@ -185,10 +190,10 @@ void serve_text(std::string text, std::promise<std::expected<void, std::string>>
   auto compositor = Compositor::connect();
   if (!compositor) return prepared.set_value(std::unexpected(compositor.error()));
   if (auto reason = compositor->unusable()) return prepared.set_value(std::unexpected(std::move(*reason)));
-  if (auto ext = compositor->globals.ext_manager)
+  if (auto ext = compositor->globals->ext_manager)
     prepare_and_serve<ExtDataControl>(std::move(*compositor), *ext, std::move(text), prepared);
   else
-    prepare_and_serve<WlrDataControl>(std::move(*compositor), *compositor->globals.wlr_manager, std::move(text),
+    prepare_and_serve<WlrDataControl>(std::move(*compositor), *compositor->globals->wlr_manager, std::move(text),
                                       prepared);
 }
 

@@ -106,6 +106,11 @@ class FakeCompositor {
     return text;
   }
 
+  // Announces one more seat to every client, as a plugged-in device would.
+  void add_seat() {
+    on_thread([&] { wl_global_create(display_, &wl_seat_interface, 1, this, bind_seat); });
+  }
+
   void cancel_all() {
     on_thread([&] {
       for (auto& s : selections_) {
@@ -213,6 +218,22 @@ TEST(DataControl, TheExtProtocolIsPreferredAndEverySeatServesTheTextUntilCancell
   // The write's serving thread ends, and its connection with it, once
   // every source is replaced.
   EXPECT_EQ(compositor.clients(), 1u);
+  compositor.cancel_all();
+  wait_for([&] { return compositor.clients() == 0; });
+  EXPECT_EQ(compositor.clients(), 0u);
+}
+
+// The serving thread keeps reading its registry: what the compositor
+// announces later reaches live state, and the text is still served.
+TEST(DataControl, AGlobalAnnouncedWhileServingLeavesTheSelectionServed) {
+  FakeCompositor compositor(1, true, false);
+  auto clipboard = open_wayland_clipboard();
+  ASSERT_TRUE(clipboard) << clipboard.error();
+  ASSERT_TRUE((*clipboard)->write_text("kept"));
+  for (int i = 0; i < 8; ++i) compositor.add_seat();
+  EXPECT_EQ(compositor.paste(0, "text/plain"), "kept");
+  compositor.add_seat();
+  EXPECT_EQ(compositor.paste(0, "UTF8_STRING"), "kept");
   compositor.cancel_all();
   wait_for([&] { return compositor.clients() == 0; });
   EXPECT_EQ(compositor.clients(), 0u);
