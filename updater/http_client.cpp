@@ -63,6 +63,7 @@ struct Transfer {
   bool too_large = false;
   bool out_of_memory = false;
   bool aborted = false;
+  bool body_skipped = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
@@ -70,7 +71,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t length = size * count;
   long status = 0;
   curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) return length;  // not kept
+  if (status < 200 || status > 299) {
+    // Nothing in it is used; a server that keeps sending must not hold the
+    // request.
+    t->body_skipped = true;
+    return 0;
+  }
   if (t->response->body.size() + length > t->max_body) {
     t->too_large = true;
     return 0;
@@ -125,8 +131,8 @@ CURLcode run_transfer(CURLM* multi, CURL* easy, Transfer& transfer) {
 }
 
 // One hop: no redirect is followed here.
-UpdateResult<void> perform_hop(CURLM* multi, CURL* easy, const std::string& url, const std::string& scheme, const HttpRequest& request,
-                               curl_slist* headers, Transfer& transfer) {
+std::expected<void, HttpFailure> perform_hop(CURLM* multi, CURL* easy, const std::string& url, const std::string& scheme,
+                                             const HttpRequest& request, curl_slist* headers, Transfer& transfer) {
   curl_easy_reset(easy);
   char errors[CURL_ERROR_SIZE] = {};
   const ProxyChoice proxy = choose_proxy(scheme, request.env);
@@ -169,13 +175,21 @@ UpdateResult<void> perform_hop(CURLM* multi, CURL* easy, const std::string& url,
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
 
   CURLcode rc = run_transfer(multi, easy, transfer);
-  if (rc == CURLE_OK) return {};
-  if (transfer.aborted) return std::unexpected(request_error(url, "the transfer was stopped at the end of the run"));
+  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.body_skipped)) return {};
+  auto failure = [&](std::string_view what) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool head_ok = status >= 200 && status <= 299;
+    return std::unexpected(
+        HttpFailure{request_error(url, what), head_ok ? HttpFailure::Kind::body_unreadable : HttpFailure::Kind::no_response});
+  };
+  // A stop is the end of the run, not an answer of the server's.
+  if (transfer.aborted)
+    return std::unexpected(HttpFailure{request_error(url, "the transfer was stopped at the end of the run")});
   if (transfer.too_large)
-    return std::unexpected(request_error(
-        url, "the response body is larger than the limit of " + std::to_string(transfer.max_body) + " bytes"));
-  if (transfer.out_of_memory) return std::unexpected(request_error(url, "out of memory for the response body"));
-  return std::unexpected(request_error(url, errors[0] ? std::string_view(errors) : curl_easy_strerror(rc)));
+    return failure("the response body is larger than the limit of " + std::to_string(transfer.max_body) + " bytes");
+  if (transfer.out_of_memory) return failure("out of memory for the response body");
+  return failure(errors[0] ? std::string_view(errors) : curl_easy_strerror(rc));
 }
 
 }  // namespace
@@ -192,22 +206,23 @@ HeaderList with_accept(HeaderList headers, std::string_view value) {
   return headers;
 }
 
-UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
+std::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
   global_init();
+  auto fail = [](UpdateError error) { return std::unexpected(HttpFailure{std::move(error)}); };
   // Declared first, so held until every libcurl handle below is gone.
   const auto inside = request.abort ? request.abort->enter() : std::optional<TransferStop::Scope>();
-  if (request.abort && !inside)
-    return std::unexpected(request_error(request.url, "the transfer was stopped at the end of the run"));
+  if (request.abort && !inside) return fail(request_error(request.url, "the transfer was stopped at the end of the run"));
   // The multi handle keeps the connections, reused across redirects.
   MultiPtr multi(curl_multi_init());
   EasyPtr easy(curl_easy_init());
-  if (!multi || !easy) return update_error("error building the HTTP client");
+  auto not_made = std::unexpected(HttpFailure{UpdateError{"error building the HTTP client"}, HttpFailure::Kind::client_not_made});
+  if (!multi || !easy) return not_made;
 
   SlistPtr headers;
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (!grown) return update_error("error building the HTTP client");
+    if (!grown) return not_made;
     (void)headers.release();
     headers.reset(grown);
   }
@@ -216,9 +231,9 @@ UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
   for (int redirects = 0;; ++redirects) {
     // Only http and https, for the first request and after every redirect.
     const std::string scheme = ascii_lower(url.substr(0, url.find(':')));
-    if (scheme != "http" && scheme != "https") return std::unexpected(request_error(url, "URL scheme is not allowed"));
+    if (scheme != "http" && scheme != "https") return fail(request_error(url, "URL scheme is not allowed"));
     auto parsed = parse_absolute_url(url);
-    if (!parsed) return std::unexpected(request_error(url, parsed.error().message));
+    if (!parsed) return fail(request_error(url, parsed.error().message));
 
     HttpResponse response;
     Transfer transfer{easy.get(), &response, request.max_body, request.abort.get()};
@@ -231,7 +246,7 @@ UpdateResult<HttpResponse> http_get(const HttpRequest& request) {
                           curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
     if (!redirect) return response;
     if (redirects >= updater_max_redirects)
-      return std::unexpected(UpdateError{"error following redirect for url (" + parsed->text + "): too many redirects"});
+      return fail(UpdateError{"error following redirect for url (" + parsed->text + "): too many redirects"});
     url = location;
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <climits>
+#include <expected>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,7 +43,21 @@ struct HttpResponse {
   GrowingBuffer body;
 };
 
-UpdateResult<HttpResponse> http_get(const HttpRequest& request);
+// Why a request gave no response to act on.  The check goes on with its next
+// endpoint only when there was no response at all.
+struct HttpFailure {
+  enum class Kind {
+    no_response,      // name resolution, connection, TLS, a redirect, a stop
+    client_not_made,  // nothing was sent
+    body_unreadable,  // a success head, then a body that could not be read
+  };
+  UpdateError error;
+  Kind kind = Kind::no_response;
+};
+
+// Only a success status waits for its body: any other ends the exchange
+// once its head has arrived.
+std::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request);
 
 // The standard reason phrase, or "<unknown status code>".
 std::string_view reason_phrase(long status);

@@ -42,7 +42,8 @@ UpdateResult<std::optional<UpdateCandidate>> check_for_update(const UpdateChecke
     request.env = checker.env;
     auto response = http_get(request);
     if (!response) {
-      last_error = response.error();
+      if (response.error().kind != HttpFailure::Kind::no_response) return std::unexpected(std::move(response.error().error));
+      last_error = std::move(response.error().error);
       continue;
     }
     if (response->status == 204) return std::optional<UpdateCandidate>{};

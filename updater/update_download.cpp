@@ -13,7 +13,7 @@ UpdateResult<GrowingBuffer> download_update(const UpdateCandidate& candidate,
   request.abort = std::move(abort);
   request.env = std::move(env);
   auto response = http_get(request);
-  if (!response) return std::unexpected(response.error());
+  if (!response) return std::unexpected(std::move(response.error().error));
   if (response->status < 200 || response->status > 299)
     return update_error("`Download request failed with status: " + std::to_string(response->status) + " " +
                         std::string(reason_phrase(response->status)) + "`");

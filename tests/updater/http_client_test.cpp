@@ -1,6 +1,7 @@
 #include "updater/http_client.hpp"
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -43,6 +44,15 @@ class HttpClient : public ::testing::Test {
     return r;
   }
 
+  // A route that sends its head and 1 KiB of its body, then pauses far
+  // longer than any test; the request can be ended through `stop`.
+  HttpRequest stalled(const std::string& path, int status, const std::shared_ptr<TransferStop>& stop) {
+    server_->set_routes({{path, {{"status", status}, {"body", std::string(4096, 's')}, {"slow", 120}}}});
+    auto r = request(path);
+    r.abort = stop;
+    return r;
+  }
+
   static std::string text(const HttpResponse& r) { return {r.body.bytes().begin(), r.body.bytes().end()}; }
 
   static TempDir* dir_;
@@ -59,7 +69,7 @@ int HttpClient::case_ = 0;
 TEST_F(HttpClient, GetsOverVerifiedTlsWithHeaders) {
   server_->set_routes({{"/latest.json", {{"status", 200}, {"body", "{\"version\":\"1.0.0\"}"}}}});
   auto r = http_get(request("/latest.json"));
-  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_TRUE(r) << r.error().error.message;
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(text(*r), "{\"version\":\"1.0.0\"}");
   auto log = server_->requests();
@@ -72,12 +82,50 @@ TEST_F(HttpClient, GetsOverVerifiedTlsWithHeaders) {
 TEST_F(HttpClient, StatusesOutsideSuccessKeepNoBody) {
   server_->set_routes({{"/none", {{"status", 204}}}, {"/missing", {{"status", 404}, {"body", "not here"}}}});
   auto none = http_get(request("/none"));
-  ASSERT_TRUE(none) << none.error().message;
+  ASSERT_TRUE(none) << none.error().error.message;
   EXPECT_EQ(none->status, 204);
   auto missing = http_get(request("/missing"));
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(missing->body.size(), 0u);
+}
+
+// Only a success waits for its body: a failure status whose body never ends
+// is answered once its head is in.
+TEST_F(HttpClient, AFailureStatusDoesNotWaitForItsBody) {
+  auto stop = std::make_shared<TransferStop>();
+  auto req = stalled("/stalled", 404, stop);
+  std::promise<std::expected<HttpResponse, HttpFailure>> answered;
+  auto result = answered.get_future();
+  std::thread transfer([&] { answered.set_value(http_get(req)); });
+  // Bounded only so that a request that waits for the body cannot hang the
+  // test: it is stopped and fails.
+  if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) stop->stop_and_wait(std::chrono::seconds(60));
+  transfer.join();
+  auto r = result.get();
+  ASSERT_TRUE(r) << r.error().error.message;
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(r->body.size(), 0u);
+}
+
+// A success head and then a body that breaks off is not "no response".
+TEST_F(HttpClient, ASuccessBodyThatBreaksOffIsUnreadable) {
+  server_->set_routes({{"/cut", {{"status", 200}, {"body", std::string(3000, 'c')}, {"cut", 100}}},
+                       {"/cut404", {{"status", 404}, {"body", std::string(3000, 'c')}, {"cut", 100}}}});
+  auto r = http_get(request("/cut"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, HttpFailure::Kind::body_unreadable);
+  EXPECT_TRUE(r.error().error.message.starts_with("error sending request for url (" + server_->url("/cut") + "): "))
+      << r.error().error.message;
+  auto missing = http_get(request("/cut404"));
+  ASSERT_TRUE(missing) << missing.error().error.message;
+  EXPECT_EQ(missing->status, 404);
+  // Nobody listening any more: no response at all.
+  auto gone = request("/x");
+  server_.reset();
+  auto refused = http_get(gone);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, HttpFailure::Kind::no_response);
 }
 
 TEST_F(HttpClient, FollowsTenRedirectsButNotEleven) {
@@ -86,11 +134,11 @@ TEST_F(HttpClient, FollowsTenRedirectsButNotEleven) {
     routes["/r" + std::to_string(i)] = {{"status", i % 2 ? 302 : 307}, {"headers", {{"Location", "/r" + std::to_string(i + 1)}}}};
   server_->set_routes(routes);
   auto ten = http_get(request("/r1"));
-  ASSERT_TRUE(ten) << ten.error().message;
+  ASSERT_TRUE(ten) << ten.error().error.message;
   EXPECT_EQ(text(*ten), "end");
   auto eleven = http_get(request("/r0"));
   ASSERT_FALSE(eleven);
-  EXPECT_NE(eleven.error().message.find("too many redirects"), std::string::npos) << eleven.error().message;
+  EXPECT_NE(eleven.error().error.message.find("too many redirects"), std::string::npos) << eleven.error().error.message;
 }
 
 TEST_F(HttpClient, RedirectToAnotherProtocolIsRefused) {
@@ -99,7 +147,7 @@ TEST_F(HttpClient, RedirectToAnotherProtocolIsRefused) {
   for (const char* path : {"/file", "/ftp"}) {
     auto r = http_get(request(path));
     ASSERT_FALSE(r) << path;
-    EXPECT_NE(r.error().message.find("not allowed"), std::string::npos) << r.error().message;
+    EXPECT_NE(r.error().error.message.find("not allowed"), std::string::npos) << r.error().error.message;
   }
 }
 
@@ -108,7 +156,7 @@ TEST_F(HttpClient, UntrustedCertificateFails) {
   // A caller-given SSL_CERT_FILE wins over the test CA.
   auto refused = http_get(request("/x", {{"SSL_CERT_FILE", tls_->other_ca_cert.string()}}));
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message.find("error sending request for url"), std::string::npos);
+  EXPECT_NE(refused.error().error.message.find("error sending request for url"), std::string::npos);
   EXPECT_EQ(server_->requests().size(), 0u);
 }
 
@@ -118,18 +166,15 @@ TEST_F(HttpClient, BodyOverTheLimitIsRefused) {
   req.max_body = 4096;
   auto r = http_get(req);
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().message.find("larger than the limit of 4096 bytes"), std::string::npos) << r.error().message;
+  EXPECT_NE(r.error().error.message.find("larger than the limit of 4096 bytes"), std::string::npos) << r.error().error.message;
   req.max_body = 5000;
   EXPECT_TRUE(http_get(req));
 }
 
 TEST_F(HttpClient, StopEndsATransferUnderWayAndWaitsUntilItHasLeftLibcurl) {
-  // The head and 1 KiB of the body, then a pause far longer than the test.
-  server_->set_routes({{"/held", {{"status", 200}, {"body", std::string(4096, 's')}, {"slow", 120}}}});
   auto stop = std::make_shared<TransferStop>();
-  auto req = request("/held");
-  req.abort = stop;
-  std::optional<UpdateResult<HttpResponse>> result;
+  auto req = stalled("/held", 200, stop);
+  std::optional<std::expected<HttpResponse, HttpFailure>> result;
   std::thread transfer([&] { result = http_get(req); });
   for (int i = 0; i < 2000 && server_->requests().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -139,12 +184,12 @@ TEST_F(HttpClient, StopEndsATransferUnderWayAndWaitsUntilItHasLeftLibcurl) {
   transfer.join();
   ASSERT_TRUE(result.has_value());
   ASSERT_FALSE(*result);
-  EXPECT_EQ(result->error().message,
+  EXPECT_EQ(result->error().error.message,
             "error sending request for url (" + server_->url("/held") + "): the transfer was stopped at the end of the run");
   // After the stop no transfer starts: the server sees nothing more.
   auto late = http_get(req);
   ASSERT_FALSE(late);
-  EXPECT_NE(late.error().message.find("stopped at the end of the run"), std::string::npos);
+  EXPECT_NE(late.error().error.message.find("stopped at the end of the run"), std::string::npos);
   EXPECT_EQ(server_->requests().size(), 1u);
 }
 
@@ -190,7 +235,7 @@ TEST_F(HttpClient, ProxyFromTheEnvironment) {
     auto before = plain.requests().size();
     auto r = http_get(req);
     if (c.via_proxy) {
-      ASSERT_TRUE(r) << r.error().message;
+      ASSERT_TRUE(r) << r.error().error.message;
       EXPECT_EQ(text(*r), "via proxy");
       ASSERT_EQ(plain.requests().size(), before + 1);
       EXPECT_EQ(plain.requests().back()["path"], target);

@@ -157,6 +157,22 @@ TEST_F(UpdateCheck, EndpointOutcomes) {
   EXPECT_TRUE(not_json.error().message.starts_with("error decoding response body")) << not_json.error().message;
   EXPECT_EQ(second.requests().size(), asked);
 
+  // A body that breaks off after a success head ends the check at once too.
+  asked = second.requests().size();
+  server_->set_routes({{"/latest.json", {{"status", 200}, {"body", manifest("0.3.0").dump()}, {"cut", 10}}}});
+  auto cut = check_for_update(checker({server_->url("/latest.json"), second.url("/latest.json")}));
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().message.starts_with("error sending request for url (" + server_->url("/latest.json") + ")"))
+      << cut.error().message;
+  EXPECT_EQ(second.requests().size(), asked);
+
+  // A failure status's body is not read: one that breaks off is still just
+  // a 404.
+  server_->set_routes({{"/latest.json", {{"status", 404}, {"body", std::string(3000, 'x')}, {"cut", 10}}}});
+  auto cut_missing = check_for_update(checker({server_->url("/latest.json")}));
+  ASSERT_FALSE(cut_missing);
+  EXPECT_EQ(cut_missing.error().message, "Could not fetch a valid release JSON from the remote");
+
   // A JSON object that is no manifest: its error once every endpoint was tried.
   server_->set_routes({{"/latest.json", {{"status", 200}, {"body", "{}"}}}});
   auto invalid = check_for_update(checker({server_->url("/latest.json")}));

@@ -4,6 +4,7 @@ every request.  Serves on 127.0.0.1 only and stops by itself."""
 import argparse
 import http.server
 import json
+import socket
 import ssl
 import sys
 import threading
@@ -48,7 +49,14 @@ def main():
                 self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             try:
-                if route.get("slow"):
+                if "cut" in route:
+                    # The head promises the whole body; the connection ends
+                    # after its first "cut" bytes.
+                    self.wfile.write(body[:route["cut"]])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                elif route.get("slow"):
                     for i in range(0, len(body), 1024):
                         self.wfile.write(body[i:i + 1024])
                         self.wfile.flush()
