@@ -17,8 +17,10 @@ UpdateResult<std::optional<std::string>> optional_text(const nlohmann::json& obj
   return std::optional<std::string>(it->get<std::string>());
 }
 
-UpdateResult<UpdatePlatformEntry> read_entry(const nlohmann::json& object) {
+UpdateResult<UpdatePlatformEntry> read_entry(const nlohmann::json& object, const std::vector<std::string>& duplicates = {}) {
   if (!object.is_object()) return std::unexpected(invalid_type(object, "struct ReleaseManifestPlatform"));
+  for (const auto& key : duplicates)
+    if (key == "url" || key == "signature") return update_error("duplicate field `" + key + "`");
   UpdatePlatformEntry entry;
   for (const char* key : {"url", "signature"}) {
     auto it = object.find(key);
@@ -49,16 +51,31 @@ bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 UpdateResult<JsonBody> parse_json_body(std::string_view body) {
   JsonBody out;
-  std::vector<std::set<std::string>> seen;
-  auto track = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  // One frame per open object or array: the key it stands under in its
+  // parent object, and the keys it has had so far.
+  struct Frame {
+    bool object;
+    std::string under;
+    std::set<std::string> keys;
+    std::string last_key;
+  };
+  std::vector<Frame> open;
+  auto track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) seen.emplace_back();
-    if (event == E::object_end && !seen.empty()) seen.pop_back();
-    if (event == E::key && depth == 1 && seen.size() == 1 && parsed.is_string()) {
-      auto key = parsed.get<std::string>();
-      if (!seen.back().insert(key).second) out.duplicate_keys.push_back(key);
-    } else if (event == E::key && !seen.empty() && parsed.is_string()) {
-      seen.back().insert(parsed.get<std::string>());
+    if (event == E::object_start || event == E::array_start) {
+      std::string under = !open.empty() && open.back().object ? open.back().last_key : std::string();
+      open.push_back(Frame{event == E::object_start, std::move(under), {}, {}});
+    } else if ((event == E::object_end || event == E::array_end) && !open.empty()) {
+      open.pop_back();
+    } else if (event == E::key && !open.empty() && parsed.is_string()) {
+      Frame& frame = open.back();
+      frame.last_key = parsed.get<std::string>();
+      if (frame.keys.insert(frame.last_key).second) return true;
+      if (open.size() == 1) {
+        out.duplicate_keys.push_back(frame.last_key);
+      } else if (open.size() == 3 && open[0].object && open[1].object && open[1].under == "platforms") {
+        out.entry_duplicate_keys[frame.under].push_back(frame.last_key);
+      }
     }
     return true;
   };
@@ -127,7 +144,9 @@ UpdateResult<UpdateManifest> parse_update_manifest(const JsonBody& body) {
     if (!platforms->is_object()) return std::unexpected(invalid_type(*platforms, "a map"));
     std::map<std::string, UpdatePlatformEntry> entries;
     for (const auto& [key, value] : platforms->items()) {
-      auto entry = read_entry(value);
+      auto duplicates = body.entry_duplicate_keys.find(key);
+      auto entry = read_entry(value, duplicates == body.entry_duplicate_keys.end() ? std::vector<std::string>{}
+                                                                                   : duplicates->second);
       if (!entry) return std::unexpected(entry.error());
       entries.emplace(key, std::move(*entry));
     }

@@ -31,11 +31,13 @@ struct UpdateManifest {
   std::optional<UpdatePlatformEntry> single;
 };
 
-// A response body read as JSON, with the top-level keys that appeared more
-// than once (the reader keeps only the last of them).
+// A response body read as JSON, with the keys that appeared more than once
+// (the reader keeps only the last of them): at the top level, and in each
+// entry of a top-level "platforms" object, by its platform key.
 struct JsonBody {
   nlohmann::json value;
   std::vector<std::string> duplicate_keys;
+  std::map<std::string, std::vector<std::string>> entry_duplicate_keys;
 };
 
 // Fails with the reader's message when the body is not JSON.

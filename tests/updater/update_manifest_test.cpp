@@ -59,6 +59,13 @@ TEST(UpdateManifest, InvalidDocuments) {
       {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://a.example/"}}})",
        "missing field `signature`"},
       {R"({"version": "1.0.0", "platforms": []})", "invalid type: sequence, expected a map"},
+      // A field given twice inside a platform's entry.
+      {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://a.example/", "url": "https://b.example/",)"
+       R"( "signature": "s"}}})",
+       "duplicate field `url`"},
+      {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://a.example/", "signature": "s",)"
+       R"( "signature": "t"}}})",
+       "duplicate field `signature`"},
       {R"({"version": "1.0.0", "url": "nowhere", "signature": "s"})", "relative URL without a base"},
       {R"([1, 2])", "invalid type: sequence, expected struct RemoteRelease"},
   };
@@ -67,6 +74,17 @@ TEST(UpdateManifest, InvalidDocuments) {
     ASSERT_FALSE(m) << c.text;
     EXPECT_EQ(m.error().message, c.error) << c.text;
   }
+}
+
+// Only the entries' own fields count: the same key in other nested objects,
+// or an unknown key twice in an entry, is no error.
+TEST(UpdateManifest, RepeatsOutsideTheEntriesFieldsAreKept) {
+  auto m = manifest(R"({"version": "1.0.0", "notes": "n", "extra": {"url": 1, "url": 2},)"
+                    R"( "platforms": {"linux-x86_64": {"url": "https://a.example/", "signature": "s", "x": 1, "x": 2,)"
+                    R"( "more": [{"url": 1, "url": 2}]}}})");
+  ASSERT_TRUE(m) << m.error().message;
+  ASSERT_TRUE(m->platforms);
+  EXPECT_EQ(m->platforms->at("linux-x86_64").url.text, "https://a.example/");
 }
 
 TEST(UpdateManifest, NotJsonIsAReaderError) {
