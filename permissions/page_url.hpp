@@ -19,8 +19,9 @@ std::optional<int> default_port_of(std::string_view scheme);
 class PageUrl {
  public:
   // Error: the URL parser's message.  A URL that a browser would read as
-  // another one (a backslash, a tab or line break, C0 controls or spaces at
-  // either end) is refused.
+  // another one (a backslash before the query, a tab or line break, C0
+  // controls or spaces at either end) is refused.  The query and the
+  // fragment are taken as written.
   static std::expected<PageUrl, std::string> parse(std::string_view url);
   // The same without copying a text that is already NUL-terminated.
   static std::expected<PageUrl, std::string> parse(const std::string& url);
@@ -42,8 +43,14 @@ class PageUrl {
 
  private:
   static std::expected<PageUrl, std::string> parse_c_string(const char* url, bool relaxed);
+  // The query and the fragment from the text that starts at the first "?"
+  // or "#".
+  void set_tail(std::string_view tail);
 
   GUriPtr uri_;
+  // Where the query and the fragment point when they were not parsed; on the
+  // heap, so that the views survive a move.
+  std::unique_ptr<std::string> tail_;
   std::string_view scheme_, host_, path_, query_, fragment_;
   // Only when the URL's host has upper-case letters; a view into it would
   // not survive a move.

@@ -208,7 +208,7 @@ TEST(BuiltinPermissionTable, LocalCallerInMainGetsTheLocalGrantForEveryKey) {
 }
 
 // Pages on the origin, in every form a URL of it can take.
-constexpr std::array<std::string_view, 13> admitted_pages{
+constexpr std::array<std::string_view, 18> admitted_pages{
     "https://ferrowind.example/",
     "https://ferrowind.example",  // an Origin header
     "https://ferrowind.example/app/settings",
@@ -222,6 +222,13 @@ constexpr std::array<std::string_view, 13> admitted_pages{
     "HTTPS://ferrowind.example/",
     "https://ferrowind.example/?",
     "https://ferrowind.example/#",
+    // A browser keeps a "%" that starts no escape, and a backslash after the
+    // query's "?", as text: the page's own address can hold them.
+    "https://ferrowind.example/search?q=100%",
+    "https://ferrowind.example/#50%",
+    "https://ferrowind.example/a%zz/100%",
+    "https://ferrowind.example/?path=C:\\x#y\\z",
+    "https://ferrowind.example/%",
 };
 
 TEST(BuiltinPermissionTable, RemoteCallerOnTheOriginGetsBothRemoteGrantsForEveryKey) {

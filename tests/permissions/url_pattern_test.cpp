@@ -131,6 +131,19 @@ TEST(PageUrl, NormalisesWhatPatternsCompare) {
   EXPECT_EQ(zarvo::PageUrl::parse("https://app.example/\n").error(), "URL contains a backslash, tab or line break");
   EXPECT_EQ(zarvo::PageUrl::parse(" https://app.example/").error(),
             "URL begins or ends with a control character or space");
+  // After the first "?" or "#" the URL is taken as written.
+  auto written = zarvo::PageUrl::parse(std::string("https://app.example/a%zz?q=100%&p=C:\\x#50%\\y"));
+  ASSERT_TRUE(written) << written.error();
+  const auto moved = std::optional(std::move(*written));
+  EXPECT_EQ(moved->host(), "app.example");
+  EXPECT_EQ(moved->path(), "/a%25zz");  // reads as the same text
+  EXPECT_EQ(moved->query(), "q=100%&p=C:\\x");
+  EXPECT_EQ(moved->fragment(), "50%\\y");
+  EXPECT_EQ(zarvo::PageUrl::parse("https://app.example#f?g")->query(), "");
+  EXPECT_EQ(zarvo::PageUrl::parse("https://app.example#f?g")->fragment(), "f?g");
+  EXPECT_EQ(zarvo::PageUrl::parse("https://app.example/?q#")->query(), "q");
+  EXPECT_EQ(zarvo::PageUrl::parse("https://app.example/?q\tx").error(), "URL contains a backslash, tab or line break");
+  EXPECT_EQ(zarvo::PageUrl::parse("https://app.example/a\\b?q").error(), "URL contains a backslash, tab or line break");
   EXPECT_EQ(zarvo::default_port_of("https"), 443);
   EXPECT_EQ(zarvo::default_port_of("ftp"), 21);
   EXPECT_FALSE(zarvo::default_port_of("zarvo"));
