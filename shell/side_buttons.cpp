@@ -1,5 +1,8 @@
 #include "shell/side_buttons.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "embedded_shell_scripts.hpp"
 #include "shell/base/callback_guard.hpp"
 
@@ -21,13 +24,22 @@ int page_buttons(const SideButtonEvent& e) {
 
 struct SideButtonState {
   std::weak_ptr<WebviewHandle> handle;
-  int last_click_count = 1;
+  ClickCounter clicks;
 };
 
-gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   if (event->button != 8 && event->button != 9) return FALSE;
+  // The press they stand for has been passed on already.
+  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return TRUE;
   return guarded("side button", [&]() -> gboolean {
     auto* state = static_cast<SideButtonState*>(data);
+    if (event->type == GDK_BUTTON_PRESS) {
+      gint interval = 400, distance = 5;
+      g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &interval, "gtk-double-click-distance",
+                   &distance, nullptr);
+      state->clicks.press(event->button, event->time, event->x, event->y, static_cast<std::uint32_t>(interval),
+                          distance);
+    }
     SideButtonEvent e;
     e.press = event->type != GDK_BUTTON_RELEASE;
     e.gdk_button = event->button;
@@ -36,16 +48,26 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     e.x_root = event->x_root;
     e.y_root = event->y_root;
     e.modifier_state = event->state;
-    if (event->type == GDK_2BUTTON_PRESS) state->last_click_count = 2;
-    else if (event->type == GDK_3BUTTON_PRESS) state->last_click_count = 3;
-    else if (event->type == GDK_BUTTON_PRESS) state->last_click_count = 1;
-    e.click_count = state->last_click_count;
+    e.click_count = std::max(state->clicks.count(), 1);
     if (auto handle = state->handle.lock()) handle->eval(side_button_script(e));
     return TRUE;
   }, FALSE);
 }
 
 }  // namespace
+
+int ClickCounter::press(unsigned button, std::uint32_t time_ms, double x, double y, std::uint32_t max_interval_ms,
+                        double max_distance) {
+  const bool in_series = count_ > 0 && count_ < 3 && button == button_ &&
+                         time_ms - time_ < max_interval_ms && std::abs(x - x_) <= max_distance &&
+                         std::abs(y - y_) <= max_distance;
+  count_ = in_series ? count_ + 1 : 1;
+  button_ = button;
+  time_ = time_ms;
+  x_ = x;
+  y_ = y;
+  return count_;
+}
 
 std::string side_button_script(const SideButtonEvent& e) {
   nlohmann::json args = {
@@ -66,7 +88,7 @@ std::string side_button_script(const SideButtonEvent& e) {
 }
 
 void connect_side_buttons(WebKitWebView* view, std::weak_ptr<WebviewHandle> handle) {
-  auto* state = new SideButtonState{std::move(handle)};
+  auto* state = new SideButtonState{std::move(handle), {}};
   g_object_set_data_full(G_OBJECT(view), "zarvo-side-buttons", state,
                          [](gpointer p) { delete static_cast<SideButtonState*>(p); });
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), state);

@@ -187,6 +187,30 @@ TEST(SideButtons, ScriptCarriesThePageEncoding) {
   EXPECT_NE(script.find("window.history.back()"), std::string::npos);
 }
 
+TEST(SideButtons, PressesInQuickSuccessionCountUpToThree) {
+  struct Press {
+    unsigned button;
+    std::uint32_t time;
+    double x, y;
+    int count;
+  };
+  const struct {
+    const char* what;
+    std::vector<Press> presses;
+  } cases[] = {
+      {"a series of three, then a fresh one", {{8, 1000, 5, 5, 1}, {8, 1300, 5, 5, 2}, {8, 1600, 8, 2, 3}, {8, 1700, 5, 5, 1}}},
+      {"too slow", {{8, 1000, 5, 5, 1}, {8, 1400, 5, 5, 1}}},
+      {"too far", {{8, 1000, 5, 5, 1}, {8, 1100, 11, 5, 1}, {8, 1200, 11, 0, 2}}},
+      {"another button", {{8, 1000, 5, 5, 1}, {9, 1100, 5, 5, 1}, {8, 1200, 5, 5, 1}}},
+      {"the clock wrapped", {{8, 4294967200u, 5, 5, 1}, {8, 100, 5, 5, 2}}},
+      {"the clock went back", {{8, 1000, 5, 5, 1}, {8, 900, 5, 5, 1}}},
+  };
+  for (const auto& c : cases) {
+    ClickCounter counter;
+    for (const auto& p : c.presses) EXPECT_EQ(counter.press(p.button, p.time, p.x, p.y, 400, 5), p.count) << c.what;
+  }
+}
+
 TEST(Drag, PathsFromUriList) {
   const char* uris[] = {"file:///tmp/a%20b.txt", "https://example.com/x", "file:///etc/hosts", nullptr};
   EXPECT_EQ(paths_from_uris(uris), (std::vector<std::string>{"/tmp/a b.txt", "/etc/hosts"}));

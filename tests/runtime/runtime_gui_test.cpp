@@ -222,7 +222,7 @@ TEST(RuntimeGui, BackSideButtonIsASyntheticEventAndGoesBackUnlessPrevented) {
   Outcome o = run_mode(dir, "side-buttons");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.find("on_page_b"), true);
-  EXPECT_EQ(o.find("seen"), (json{"down:3:8", "up:3:0"}));
+  EXPECT_EQ(o.find("seen"), (json{"down:3:8:1", "up:3:0:1", "down:3:8:2", "up:3:0:2"}));
   EXPECT_EQ(o.find("url_after_prevented").get<std::string>().find("page b") != std::string::npos, true);
   EXPECT_EQ(o.find("went_back"), true);
 }

@@ -145,15 +145,17 @@ void read_page(WebKitWebView* view, const char* script, std::function<void(std::
       heap);
 }
 
-// A press and release of a side button, as GDK would deliver them.
-void send_side_button(WebKitWebView* view, unsigned button) {
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+// Side-button events as GDK delivers them: for a second press in quick
+// succession, the press and then its "double" event.
+void send_side_button(WebKitWebView* view, unsigned button,
+                      std::initializer_list<std::pair<GdkEventType, guint32>> events) {
+  for (auto [type, time] : events) {
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
     event->button.button = button;
     event->button.x = 20;
     event->button.y = 20;
-    event->button.time = GDK_CURRENT_TIME;
+    event->button.time = time;
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view)));
     gdk_event_set_device(event, gdk_seat_get_pointer(seat));
     gtk_widget_event(GTK_WIDGET(view), event);
@@ -173,11 +175,14 @@ void run_side_button_check(const ShellHandle& handle, const std::shared_ptr<Prob
       report({{"on_page_b", url == page_b}});
       const char* listen =
           "window.__seen = []; window.__prevent = true;"
-          "addEventListener('mousedown', e => __seen.push('down:' + e.button + ':' + e.buttons));"
-          "addEventListener('mouseup', e => { __seen.push('up:' + e.button + ':' + e.buttons);"
+          "addEventListener('mousedown', e => __seen.push('down:' + e.button + ':' + e.buttons + ':' + e.detail));"
+          "addEventListener('mouseup', e => { __seen.push('up:' + e.button + ':' + e.buttons + ':' + e.detail);"
           "  if (__prevent) e.preventDefault(); }); 1";
       read_page(impl->native(), listen, [handle, impl](std::string) {
-        send_side_button(impl->native(), 8);
+        // A double press: one mousedown for each press.
+        send_side_button(impl->native(), 8,
+                         {{GDK_BUTTON_PRESS, 1000}, {GDK_BUTTON_RELEASE, 1010}, {GDK_BUTTON_PRESS, 1100},
+                          {GDK_2BUTTON_PRESS, 1100}, {GDK_BUTTON_RELEASE, 1110}});
         read_page(impl->native(), "JSON.stringify(window.__seen)", [handle, impl](std::string seen) {
           report({{"seen", json::parse(seen, nullptr, false)}, {"url_after_prevented", impl->current_url()}});
           g_signal_connect(impl->native(), "notify::uri", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
@@ -188,7 +193,9 @@ void run_side_button_check(const ShellHandle& handle, const std::shared_ptr<Prob
                            }),
                            nullptr);
           read_page(impl->native(), "window.__prevent = false; 1",
-                    [impl](std::string) { send_side_button(impl->native(), 8); });
+                    [impl](std::string) {
+                      send_side_button(impl->native(), 8, {{GDK_BUTTON_PRESS, 5000}, {GDK_BUTTON_RELEASE, 5010}});
+                    });
         });
       });
     };
