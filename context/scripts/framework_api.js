@@ -676,7 +676,13 @@ var __ZARVO_IIFE__ = (function () {
       try {
         await invoke('plugin:app|register_listener', args);
       } catch (error) {
-        await invoke('plugin:app|registerListener', args);
+        try {
+          await invoke('plugin:app|registerListener', args);
+        } catch (refusal) {
+          // Nothing will ever deliver to it.
+          window.__ZARVO_INTERNALS__.unregisterCallback(channel.id);
+          throw refusal;
+        }
       }
       return new PluginListener('app', 'back-button', channel.id);
     },

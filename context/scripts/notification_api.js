@@ -63,7 +63,13 @@ var __ZARVO_PLUGIN_NOTIFICATION__ = (function () {
 
   async function listenFor(event, handler) {
     const channel = channelFor(handler);
-    await invoke('plugin:notification|register_listener', { event: event, handler: channel });
+    try {
+      await invoke('plugin:notification|register_listener', { event: event, handler: channel });
+    } catch (refusal) {
+      // Nothing will ever deliver to it.
+      internals.unregisterCallback(channel.id);
+      throw refusal;
+    }
     return {
       unregister: async function () {
         internals.unregisterCallback(channel.id);

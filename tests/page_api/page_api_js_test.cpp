@@ -206,6 +206,24 @@ TEST_F(PageApi, ChannelDeliversMessagesInIndexOrderAndEndsAfterTheCount) {
   EXPECT_EQ(page.eval_ok("[got, __ZARVO_INTERNALS__.callbacks.has(channel.id)]"), R"([["a","b","c"],false])");
 }
 
+// A listener request that is refused for good leaves no callback behind.
+TEST_F(PageApi, ARefusedListenerRequestDropsItsChannel) {
+  inject_all();
+  const std::tuple<const char*, const char*, const char*> rows[] = {
+      {"['plugin:app|register_listener', 'plugin:app|registerListener']", "__ZARVO__.app.onBackButtonPress",
+       R"("threw: Command registerListener not found")"},
+      {"['plugin:notification|register_listener']", "__ZARVO__.notification.onAction",
+       R"("threw: Command register_listener not found")"},
+      {"['plugin:notification|register_listener']", "__ZARVO__.notification.onNotificationReceived",
+       R"("threw: Command register_listener not found")"},
+  };
+  for (auto [refused, listen, thrown] : rows) {
+    page.eval_ok(std::string("failing = ") + refused + "; before = __ZARVO_INTERNALS__.callbacks.size; true");
+    EXPECT_EQ(settle(std::string(listen) + "(function () {})"), thrown) << listen;
+    EXPECT_EQ(page.eval_ok("__ZARVO_INTERNALS__.callbacks.size - before"), "0") << listen;
+  }
+}
+
 // Showing and permission go through the page's notification constructor.
 class NotificationApi : public PageApi {
  protected:
