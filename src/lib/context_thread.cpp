@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <optional>
 
 #include "context/build_shell_context.hpp"
@@ -31,9 +30,6 @@ void* build_on_thread(void* raw) noexcept {
     job->context.emplace(build_shell_context(std::move(job->assets)));
   } catch (const ContextBuildPanic&) {
     // The builder has written its report already.
-  } catch (const std::bad_alloc&) {
-    std::fputs("memory allocation failed while building the context\n", stderr);
-    std::abort();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "thread \"%.*s\" failed: %s\n", int(context_thread_name.size()),
                  context_thread_name.data(), error.what());
