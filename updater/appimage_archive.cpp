@@ -90,8 +90,10 @@ UpdateResult<mode_t> unpack_appimage_entry(std::span<const std::uint8_t> package
   ArchivePtr reader(archive_read_new());
   if (!reader) return update_error("out of memory for the archive reader");
   archive_read_support_format_tar(reader.get());
+  constexpr const char* no_appimage = "binary for the current target not found in the archive";
+  // Data that is no tar archive at all has no entry to take.
   if (archive_read_open(reader.get(), &source, nullptr, &TarSource::read, nullptr) != ARCHIVE_OK)
-    return archive_failure(reader.get(), source, "unreadable archive");
+    return source.error.empty() ? update_error(no_appimage) : update_error(source.error);
   std::optional<mode_t> mode;
   archive_entry* entry = nullptr;
   while (true) {
@@ -107,7 +109,7 @@ UpdateResult<mode_t> unpack_appimage_entry(std::span<const std::uint8_t> package
   // What the tar reader left unread still has its trailer checked.
   if (!source.error.empty()) return update_error(source.error);
   if (auto rest = source.gzip.finish(); !rest) return update_error(rest.error());
-  if (!mode) return update_error("binary for the current target not found in the archive");
+  if (!mode) return update_error(no_appimage);
   return *mode;
 }
 

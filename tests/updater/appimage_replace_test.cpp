@@ -127,11 +127,18 @@ TEST_F(AppImageReplace, ArchiveGivesTheFirstRegularAppImageEntryWithItsBits) {
 }
 
 TEST_F(AppImageReplace, ArchiveWithoutAppImageLeavesTheOldFile) {
-  auto package = make_tar_gz({TarEntry::file("Ferrowind.appimage", "wrong case", 0755), TarEntry::file("notes.txt", "x", 0644)});
-  auto r = replace_appimage(target_, package, options());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "binary for the current target not found in the archive");
-  expect_unchanged();
+  const std::vector<std::uint8_t> packages[] = {
+      make_tar_gz({TarEntry::file("Ferrowind.appimage", "wrong case", 0755), TarEntry::file("notes.txt", "x", 0644)}),
+      // Compressed, but no tar archive: nothing in it is an entry.
+      gzip_of("just some compressed text, no archive"),
+      gzip_of(""),
+  };
+  for (const auto& package : packages) {
+    auto r = replace_appimage(target_, package, options());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "binary for the current target not found in the archive");
+    expect_unchanged();
+  }
 }
 
 TEST_F(AppImageReplace, EntryBitsLoseSetIdAndWriteForOthers) {
