@@ -14,8 +14,10 @@ const zarvo::PermissionTable& table() {
   return **built;
 }
 
+// A backslash is a "/" to a browser only before the query or the fragment.
 bool browser_reads_otherwise(std::string_view url) {
-  if (url.find_first_of(std::string_view("\\\t\n\r\0", 5)) != std::string_view::npos) return true;
+  if (url.find_first_of(std::string_view("\t\n\r\0", 4)) != std::string_view::npos) return true;
+  if (url.substr(0, url.find_first_of("?#")).find('\\') != std::string_view::npos) return true;
   return !url.empty() && (static_cast<unsigned char>(url.front()) <= 0x20 ||
                           static_cast<unsigned char>(url.back()) <= 0x20);
 }
