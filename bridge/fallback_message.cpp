@@ -103,7 +103,7 @@ FallbackDelivery plan_fallback_delivery(const BridgeCall& call, bool blocked, Br
         out.channel_body = std::move(reply);
         out.channel_callback_id = call.callback_id;
       } else {
-        out.script = run_callback_script(call.callback_id, byte_array_json(reply.bytes));
+        out.script = run_callback_script(call.callback_id, json_script_value(byte_array_json(reply.bytes)));
       }
       break;
     case BridgeReply::Kind::ok_json: {

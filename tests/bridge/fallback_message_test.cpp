@@ -155,6 +155,11 @@ TEST(FallbackDelivery, LargeJsonUsesTheParseForm) {
   ASSERT_TRUE(value.starts_with("JSON.parse('[\"it\\'s \\\\\\\\ here\",\"")) << value.substr(0, 40);
   EXPECT_TRUE(value.ends_with("\"]')"));
   EXPECT_EQ(value.size(), above.size() + 14 + 3);  // wrapper, one quote and two backslashes escaped
+  // A byte answer is a JSON array too: a long one takes the same form.
+  auto bytes = plan_fallback_delivery(ids("plugin:test|echo"), true, BridgeReply::ok_raw(Bytes(6000, 7)));
+  ASSERT_TRUE(bytes.script);
+  EXPECT_TRUE(bytes.script->starts_with("window.__ZARVO_INTERNALS__.runCallback(7, JSON.parse('[7,7,")) << bytes.script->substr(0, 60);
+  EXPECT_TRUE(bytes.script->ends_with(",7]'))"));
   // A long string answer is not an object or array: written as it is.
   std::string long_string = "\"" + std::string(20000, 'y') + "\"";
   EXPECT_EQ(json_script_value(long_string), long_string);
