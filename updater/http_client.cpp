@@ -98,6 +98,14 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noex
 }
 
 
+std::unexpected<HttpFailure> failed(UpdateError error, HttpFailure::Kind kind = HttpFailure::Kind::no_response) {
+  return std::unexpected(HttpFailure{std::move(error), kind});
+}
+
+std::unexpected<HttpFailure> client_not_made() {
+  return failed(UpdateError{"error building the HTTP client"}, HttpFailure::Kind::client_not_made);
+}
+
 UpdateError request_error(const std::string& url, std::string_view what) {
   return UpdateError{"error sending request for url (" + url + "): " + std::string(what)};
 }
@@ -180,12 +188,10 @@ std::expected<void, HttpFailure> perform_hop(CURLM* multi, CURL* easy, const std
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const bool head_ok = status >= 200 && status <= 299;
-    return std::unexpected(
-        HttpFailure{request_error(url, what), head_ok ? HttpFailure::Kind::body_unreadable : HttpFailure::Kind::no_response});
+    return failed(request_error(url, what), head_ok ? HttpFailure::Kind::body_unreadable : HttpFailure::Kind::no_response);
   };
   // A stop is the end of the run, not an answer of the server's.
-  if (transfer.aborted)
-    return std::unexpected(HttpFailure{request_error(url, "the transfer was stopped at the end of the run")});
+  if (transfer.aborted) return failed(request_error(url, "the transfer was stopped at the end of the run"));
   if (transfer.too_large)
     return failure("the response body is larger than the limit of " + std::to_string(transfer.max_body) + " bytes");
   if (transfer.out_of_memory) return failure("out of memory for the response body");
@@ -208,21 +214,19 @@ HeaderList with_accept(HeaderList headers, std::string_view value) {
 
 std::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
   global_init();
-  auto fail = [](UpdateError error) { return std::unexpected(HttpFailure{std::move(error)}); };
   // Declared first, so held until every libcurl handle below is gone.
   const auto inside = request.abort ? request.abort->enter() : std::optional<TransferStop::Scope>();
-  if (request.abort && !inside) return fail(request_error(request.url, "the transfer was stopped at the end of the run"));
+  if (request.abort && !inside) return failed(request_error(request.url, "the transfer was stopped at the end of the run"));
   // The multi handle keeps the connections, reused across redirects.
   MultiPtr multi(curl_multi_init());
   EasyPtr easy(curl_easy_init());
-  auto not_made = std::unexpected(HttpFailure{UpdateError{"error building the HTTP client"}, HttpFailure::Kind::client_not_made});
-  if (!multi || !easy) return not_made;
+  if (!multi || !easy) return client_not_made();
 
   SlistPtr headers;
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (!grown) return not_made;
+    if (!grown) return client_not_made();
     (void)headers.release();
     headers.reset(grown);
   }
@@ -231,9 +235,9 @@ std::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
   for (int redirects = 0;; ++redirects) {
     // Only http and https, for the first request and after every redirect.
     const std::string scheme = ascii_lower(url.substr(0, url.find(':')));
-    if (scheme != "http" && scheme != "https") return fail(request_error(url, "URL scheme is not allowed"));
+    if (scheme != "http" && scheme != "https") return failed(request_error(url, "URL scheme is not allowed"));
     auto parsed = parse_absolute_url(url);
-    if (!parsed) return fail(request_error(url, parsed.error().message));
+    if (!parsed) return failed(request_error(url, parsed.error().message));
 
     HttpResponse response;
     Transfer transfer{easy.get(), &response, request.max_body, request.abort.get()};
@@ -246,7 +250,7 @@ std::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
                           curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
     if (!redirect) return response;
     if (redirects >= updater_max_redirects)
-      return fail(UpdateError{"error following redirect for url (" + parsed->text + "): too many redirects"});
+      return failed(UpdateError{"error following redirect for url (" + parsed->text + "): too many redirects"});
     url = location;
   }
 }

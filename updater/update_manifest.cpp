@@ -145,8 +145,7 @@ UpdateResult<UpdateManifest> parse_update_manifest(const JsonBody& body) {
     std::map<std::string, UpdatePlatformEntry> entries;
     for (const auto& [key, value] : platforms->items()) {
       auto duplicates = body.entry_duplicate_keys.find(key);
-      auto entry = read_entry(value, duplicates == body.entry_duplicate_keys.end() ? std::vector<std::string>{}
-                                                                                   : duplicates->second);
+      auto entry = duplicates == body.entry_duplicate_keys.end() ? read_entry(value) : read_entry(value, duplicates->second);
       if (!entry) return std::unexpected(entry.error());
       entries.emplace(key, std::move(*entry));
     }

@@ -105,10 +105,10 @@ class SelectionServer {
     wl_registry* registry = compositor_.registry.get();
     manager_ = static_cast<typename P::Manager*>(
         wl_registry_bind(registry, manager_global.name, P::manager_interface(), 1));
-    // Seats announced from here on are not served: the write was for these.
-    const std::vector<Global> seats = compositor_.globals->seats;
-    seats_.reserve(seats.size());
-    for (const Global& global : seats) {
+    // Nothing is dispatched until the round trip below, so the list stays as
+    // it is while it is walked; seats announced later are not served.
+    seats_.reserve(compositor_.globals->seats.size());
+    for (const Global& global : compositor_.globals->seats) {
       auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, global.name, &wl_seat_interface, 1));
       SeatSelection& entry = seats_.emplace_back(SeatSelection{this, seat, nullptr, nullptr});
       entry.device = P::get_device(manager_, seat);
